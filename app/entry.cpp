@@ -71,6 +71,11 @@ int run_entry(std::span<const std::string> args, const std::optional<std::string
     std::vector<std::string> not_cut;
     Result<std::string> exported = run_export_mode(
         *parsed, program_path, [](const std::string& line) { write_out(stderr, line + "\n"); }, &not_cut);
+    // Stopped by a signal: its line, then the status the signal's own end gives.
+    if (!exported && exported.error().code.starts_with(kStoppedBySignalCode)) {
+      write_out(stderr, exported.error().message + "\n");
+      return 128 + std::atoi(exported.error().code.c_str() + kStoppedBySignalCode.size());
+    }
     return print_export_outcome(exported, not_cut);
   }
   Result<LaunchOptions> parsed = parse_general_form(args);

@@ -175,13 +175,15 @@ ClientResult<DesignView> add_component(const Client& client, std::string_view de
 }
 
 ClientResult<ComponentSummary> save_component(const Client& client, std::string_view design_id,
-                                              std::string_view name, const std::optional<ItemId>& item_id) {
+                                              std::string_view name, const std::optional<ItemId>& item_id,
+                                              bool replace) {
   ordered_json body = ordered_json::object();
   api_model::value_field_str(body, "name", name);
   if (item_id)
     api_model::value_field_str(body, "item_id", item_id->text());
   else
     body["item_id"] = nullptr;
+  if (replace) body["replace"] = true;
   ClientResult<std::string> text = encode_json_body(body);
   if (!text) return client_failure(std::move(text).error());
   const std::string path = design_path_of(design_id) + "/save-component";

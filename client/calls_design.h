@@ -87,10 +87,12 @@ ClientResult<nlohmann::ordered_json> cam_settings_patch(const api_model::CamSett
 // server's order); POST /designs/{id}/components with {"name": name,
 // "quantity": null, "params": null}, the component added as it was saved;
 // POST /designs/{id}/save-component with {"name": name, "item_id": id or
-// null} (null saves the whole cut list).
+// null} (null saves the whole cut list); `replace` replaces a component of
+// that name, which is refused otherwise ("name_in_use").
 ClientResult<std::vector<ComponentSummary>> list_components(const Client& client);
 ClientResult<DesignView> add_component(const Client& client, std::string_view design_id, std::string_view name);
 ClientResult<ComponentSummary> save_component(const Client& client, std::string_view design_id,
-                                              std::string_view name, const std::optional<ItemId>& item_id);
+                                              std::string_view name, const std::optional<ItemId>& item_id,
+                                              bool replace = false);
 
 }  // namespace kolvo::client

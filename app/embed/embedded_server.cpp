@@ -169,10 +169,15 @@ EmbeddedServer& EmbeddedServer::operator=(EmbeddedServer&& other) noexcept {
 
 EmbeddedServer::~EmbeddedServer() { stop(); }
 
-void EmbeddedServer::stop() {
+void EmbeddedServer::request_stop() {
   if (!server_) return;
   server_->request_stop();
   if (nest_threads_) nest_threads_->close();
+}
+
+void EmbeddedServer::stop() {
+  if (!server_) return;
+  request_stop();
   // A listener that failed while serving is the one thing the stop can
   // report; the caller has nothing to do about it, so it is logged.
   if (Status stopped = server_->stop(); !stopped) log::warn(kLogTarget, stopped.error().message);

@@ -64,6 +64,11 @@ class EmbeddedServer {
   // requests waiting on it end at once. Idempotent; calls through client()
   // then fail as a closed port does.
   void stop();
+  // The stop's first half, from any thread while another calls through
+  // client(): the design work is cancelled and joined, so a request waiting
+  // on it is answered (503 server_stopping), and the serving is asked to
+  // end. stop() must still follow, on the owner's thread.
+  void request_stop();
   bool running() const { return server_ != nullptr; }
 
   // "http://localhost:{port}" when listening on both loopback addresses,

@@ -54,12 +54,20 @@ std::vector<std::string> dropped_decal_warnings(const std::vector<api_model::Cam
 // sentence a part), which the job folder leaves out.
 std::vector<std::string> not_cut_warnings(const std::vector<api_model::CamWarning>& warnings);
 
+// The code of a failure that SIGINT, SIGTERM or SIGHUP ended, followed by the
+// signal's number ("signal:15").
+inline constexpr std::string_view kStoppedBySignalCode = "signal:";
+
 // "Exported {n} file(s) to {out}", then "; {k} decal(s) could not be drawn
 // and were left out" when the load dropped any, each warning first handed to
 // `warn` as "Warning: {sentence}"; else "Export failed: {…}" (a server not
 // built or started as "{code}: {message}", a failed load or export with the
-// message alone). The hosted server is always stopped first. With `not_cut`,
-// an export's not_cut_warnings are put there.
+// message alone). SIGINT, SIGTERM or SIGHUP while it runs stop the hosted
+// server's work, which undoes the export and puts the folder's previous
+// export back: "Export stopped by {signal}: {out} is as it was before the
+// export", its code kStoppedBySignalCode and the number. The hosted server is
+// always stopped first. With `not_cut`, an export's not_cut_warnings are put
+// there.
 Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path,
                                     const std::function<void(const std::string&)>& warn = {},
                                     std::vector<std::string>* not_cut = nullptr);

@@ -1,11 +1,13 @@
 // The kolvo program as a user runs it: its texts on standard output and
 // standard error, its exit statuses and its log file, each in a fresh HOME.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -222,6 +224,58 @@ TEST_F(Program, HeadlessExportOfTheExampleDesign) {
   EXPECT_LE(told, files);
   EXPECT_GE(told + 1, files);
   EXPECT_EQ(done.out, prefix + std::to_string(told) + " file(s) to " + out + "\n");
+}
+
+// SIGTERM into `kolvo --export` once the export has written its first sheets
+// into a folder that holds a previous export: the export is undone and the
+// previous export put back, every file as it was, a line says so and the
+// program ends with the status SIGTERM's own end gives. (The signal's default
+// left the sheets written so far, the manifest, and the previous export set
+// aside: half a folder that read as an export.)
+TEST_F(Program, ATerminatedHeadlessExportLeavesThePreviousExportAsItWas) {
+  TempFolder work;
+  const std::string out = work.path() + "/job";
+  std::filesystem::create_directories(out);
+  test_support::write_whole_file(out + "/README.txt", "the previous export\n");
+  test_support::write_whole_file(out + "/.kolvo-export", "README.txt\n");
+  const auto tree = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+      if (entry.is_regular_file()) files[entry.path().string()] = file_text(entry.path());
+    }
+    return files;
+  };
+  const std::map<std::string, std::string> previous = tree();
+  Launch launch;
+  launch.args = {"--export", std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", "--out", out};
+  launch.env = {{"HOME", home_.path()}, {"KOLVO_LOG", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt},
+                {"KOLVO_CONFIG", std::nullopt}, {"KOLVO_HOST", std::nullopt}};
+  launch.limit = std::chrono::minutes(4);
+  launch.signal = SIGTERM;
+  // The export under way: its sheets are appearing beside the previous one.
+  launch.signal_when = [&] {
+    std::error_code error;
+    std::size_t files = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(out, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      files += it->path().extension() == ".svg" ? 1 : 0;
+    }
+    return files >= 2;
+  };
+  const Finished ended = run_kolvo(launch);
+  EXPECT_EQ(ended.status, 128 + SIGTERM) << ended.err;
+  EXPECT_NE(ended.err.find("Export stopped by SIGTERM: " + out + " is as it was before the export\n"),
+            std::string::npos)
+      << ended.err;
+  EXPECT_EQ(ended.out, "");
+  const std::map<std::string, std::string> now = tree();
+  const auto names = [](const std::map<std::string, std::string>& files) {
+    std::vector<std::string> out;
+    for (const auto& [name, bytes] : files) out.push_back(name);
+    return out;
+  };
+  EXPECT_EQ(names(now), names(previous));
+  EXPECT_TRUE(now == previous);
 }
 
 // `kolvo --export` only reads its design: a journal of an earlier

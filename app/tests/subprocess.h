@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +42,9 @@ struct Launch {
   std::map<std::string, std::optional<std::string>> env;  // set (or, with none, unset) over this process's
   bool close_stdout = false;  // standard output is a pipe whose reading end is closed
   std::chrono::milliseconds limit{60000};
+  // Sent once, as soon as `signal_when` answers true (asked every 20 ms).
+  int signal = 0;
+  std::function<bool()> signal_when;
 };
 
 // The child's environment: this process's, with the launch's changes.
@@ -93,6 +98,7 @@ inline Finished run_kolvo(const Launch& launch) {
   ::close(out[1]);
   ::close(err[1]);
   Finished finished;
+  bool launch_signalled = false;
   const auto deadline = std::chrono::steady_clock::now() + launch.limit;
   std::vector<pollfd> open;
   for (int fd : {out[0], err[0]}) {
@@ -104,7 +110,13 @@ inline Finished run_kolvo(const Launch& launch) {
       ::kill(pid, SIGKILL);
       break;
     }
-    if (::poll(open.data(), open.size(), static_cast<int>(left.count())) <= 0) continue;
+    if (launch.signal != 0 && !launch_signalled && launch.signal_when && launch.signal_when()) {
+      ::kill(pid, launch.signal);
+      launch_signalled = true;
+    }
+    const bool watching = launch.signal != 0 && !launch_signalled;
+    const int wait = static_cast<int>(watching ? std::min<long long>(left.count(), 20) : left.count());
+    if (::poll(open.data(), open.size(), wait) <= 0) continue;
     for (std::size_t i = 0; i < open.size();) {
       if (open[i].revents == 0) {
         ++i;

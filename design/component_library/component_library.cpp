@@ -81,13 +81,24 @@ TomlValue mount_to_toml(const document::Mount& m) {
 }
 
 // Writes the whole file while the caller holds the library's turn; the new
-// file keeps the old one's permissions.
+// file keeps the old one's permissions. A library the write would make
+// larger than kComponentLibraryMaxBytes is refused, unless it is no larger
+// than the file it replaces (a removal from a library an older version made
+// too large), so every library written reads back.
 Status write_library_file(const files::FilePlace& place, const files::TargetLock& turn, const TomlValue& library) {
   auto text = definition::write_toml_document(library);
   if (!text) return fail(place.absolute + ": " + text.error().message);
   mode_t mode = 0644;
   struct stat old_file;
-  if (::stat(place.absolute.c_str(), &old_file) == 0) mode = old_file.st_mode & 07777;
+  const bool had_file = ::stat(place.absolute.c_str(), &old_file) == 0;
+  if (had_file) mode = old_file.st_mode & 07777;
+  const auto old_size = had_file ? static_cast<std::size_t>(old_file.st_size) : std::size_t{0};
+  if (text->size() > kComponentLibraryMaxBytes && text->size() > old_size) {
+    return fail("the component library would take " + std::to_string(text->size()) + " bytes, more than the " +
+                    std::to_string(kComponentLibraryMaxBytes) +
+                    " bytes it may hold; it is left as it was: remove components you no longer use to make room",
+                std::string(kLibraryFullCode));
+  }
   KOLVO_TRY_STATUS(files::write_over(place, turn, *text, mode));
   const Status synced = files::sync_folder(place.folder);
   if (!synced)
@@ -159,11 +170,16 @@ Status store_component_library(std::string_view path, const TomlValue& library) 
   return write_library_file(place, lock, library);
 }
 
-Status save_component(std::string_view path, std::string_view name, const TomlValue& component) {
+Status save_component(std::string_view path, std::string_view name, const TomlValue& component, bool replace) {
   KOLVO_TRY(files::FilePlace place, files::file_place(std::string(path)));
   KOLVO_TRY(files::TargetLock lock, files::TargetLock::acquire(place));
   KOLVO_TRY(TomlValue library, read_library(place));
   if (!library.is_table()) library = TomlValue::table({});
+  if (!replace && library.find(name) != nullptr) {
+    return fail("a component named \u201c" + std::string(name) +
+                    "\u201d is in the library already: choose another name, or replace it",
+                std::string(kNameInUseCode));
+  }
   set_key(library.as_table(), name, component);
   return write_library_file(place, lock, library);
 }

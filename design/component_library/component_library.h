@@ -35,13 +35,20 @@ void write_placement_keys(definition::TomlValue::Table& table, const document::P
 // exist. Fails with "{path}: {reason}" or "invalid TOML library: {path}: ...".
 Result<definition::TomlValue> load_component_library(std::string_view path);
 
+// The codes of a write's refusals that callers answer apart (Error::code).
+inline constexpr std::string_view kNameInUseCode = "name_in_use";
+inline constexpr std::string_view kLibraryFullCode = "library_full";
+
 // A table the writer refuses fails with "{path}: {reason}"; a failing file
-// step with the system's text.
+// step with the system's text; a library that would grow past
+// kComponentLibraryMaxBytes with kLibraryFullCode, the file left as it was.
 Status store_component_library(std::string_view path, const definition::TomlValue& library);
 
-// An existing name keeps its place, a new one goes last. A library that cannot
-// be read or parsed is left as it is and its failure returned.
-Status save_component(std::string_view path, std::string_view name, const definition::TomlValue& component);
+// A new name goes last; a name in use fails with kNameInUseCode unless
+// `replace`, when it keeps its place. A library that cannot be read or
+// parsed is left as it is and its failure returned.
+Status save_component(std::string_view path, std::string_view name, const definition::TomlValue& component,
+                      bool replace = false);
 
 // Under the same lock as saves; answers whether the name was there.
 Result<bool> remove_component(std::string_view path, std::string_view name);

@@ -28,8 +28,8 @@ Result<std::string> read_library_text(const std::string& path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return failure(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return failure("not a regular file");
-  if (static_cast<std::uint64_t>(info.st_size) > kComponentLibraryMaxBytes)
-    return failure("the file is larger than " + std::to_string(kComponentLibraryMaxBytes) + " bytes");
+  if (static_cast<std::uint64_t>(info.st_size) > kComponentLibraryReadMaxBytes)
+    return failure("the file is larger than " + std::to_string(kComponentLibraryReadMaxBytes) + " bytes");
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -40,8 +40,8 @@ Result<std::string> read_library_text(const std::string& path) {
     }
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > kComponentLibraryMaxBytes)
-      return failure("the file is larger than " + std::to_string(kComponentLibraryMaxBytes) + " bytes");
+    if (text.size() > kComponentLibraryReadMaxBytes)
+      return failure("the file is larger than " + std::to_string(kComponentLibraryReadMaxBytes) + " bytes");
   }
   return text;
 }

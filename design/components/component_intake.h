@@ -20,12 +20,18 @@ using definition::TomlValue;
 // operation and dropped after.
 using ComponentLibrary = document::OrderedMap<TomlValue>;
 
-// Library files larger than this are refused unread.
+// The most a write makes a library: a write that would make it larger (and
+// larger than the file it replaces) is refused before anything changes.
 inline constexpr std::size_t kComponentLibraryMaxBytes = 16 * 1024 * 1024;
+// Library files larger than this are refused unread. Twice what a write may
+// make, so that a library an older version wrote past the write's bound still
+// lists, adds and shrinks by its removals; parsing one this large takes about
+// 250 MB.
+inline constexpr std::size_t kComponentLibraryReadMaxBytes = 2 * kComponentLibraryMaxBytes;
 
 // Fails with "{path}: {reason}"
 // when the file cannot be read (missing, not a regular file, larger than
-// kComponentLibraryMaxBytes) and "invalid TOML library: {path}: {message}"
+// kComponentLibraryReadMaxBytes) and "invalid TOML library: {path}: {message}"
 // when it does not parse. Datetimes stay datetimes.
 Result<TomlValue> read_toml_document(std::string_view path);
 

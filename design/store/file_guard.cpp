@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/files/file_replace.h"
+
 namespace kolvo::design::store {
 
 namespace {
@@ -64,19 +66,44 @@ Result<FileIdentity> file_identity(int fd) {
   return identity;
 }
 
+Result<FileIdentity> design_file_identity(int fd, const std::string& path) {
+  KOLVO_TRY(FileIdentity identity, file_identity(fd));
+  Result<WalIdentity> wal = read_wal_identity(path + "-wal");
+  if (!wal) return fail("its write-ahead log " + files::shown_path(path + "-wal") + " cannot be read: " + wal.error().message);
+  identity.wal = *wal;
+  return identity;
+}
+
+Result<FileLocation> file_location(const std::string& path) {
+  KOLVO_TRY(files::FilePlace place, files::file_place(path));
+  return FileLocation{place.folder_device, place.folder_inode, place.name};
+}
+
+namespace {
+
+bool in_group(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  for (int k = 0; k < got; ++k) {
+    if (groups[static_cast<std::size_t>(k)] == group) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool mode_denies_writing(const struct stat& info) {
   if (info.st_uid == ::geteuid()) return (info.st_mode & S_IWUSR) == 0;
-  bool in_group = info.st_gid == ::getegid();
-  if (!in_group) {
-    const int count = ::getgroups(0, nullptr);
-    if (count > 0) {
-      std::vector<gid_t> groups(static_cast<std::size_t>(count));
-      const int got = ::getgroups(count, groups.data());
-      for (int k = 0; k < got && !in_group; ++k) in_group = groups[static_cast<std::size_t>(k)] == info.st_gid;
-    }
-  }
-  if (in_group) return (info.st_mode & S_IWGRP) == 0;
+  if (in_group(info.st_gid)) return (info.st_mode & S_IWGRP) == 0;
   return (info.st_mode & S_IWOTH) == 0;
+}
+
+OwnerKept owner_a_save_keeps(const struct stat& info) {
+  if (::geteuid() == 0) return {};
+  return OwnerKept{info.st_uid == ::geteuid(), in_group(info.st_gid)};
 }
 
 namespace {
@@ -85,8 +112,9 @@ namespace {
 // shared lock, the reserved byte (no other writer), the pending byte (no
 // new reader), the shared range for writing (the readers gone). Takes the
 // steps from `step` up to `steps`, retrying until `limit` passes; `step`
-// ends at the steps held.
-Status take_steps(int fd, int& step, int steps, std::chrono::milliseconds limit) {
+// ends at the steps held. `from_nothing`: a step refused gives back every
+// step taken before the wait, so the wait holds no lock.
+Status take_steps(int fd, int& step, int steps, std::chrono::milliseconds limit, bool from_nothing) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
     bool granted = true;
@@ -100,7 +128,13 @@ Status take_steps(int fd, int& step, int steps, std::chrono::milliseconds limit)
       if (granted) ++step;
     }
     if (step == steps) return ok();
-    if (errno != EAGAIN && errno != EACCES) return fail(std::strerror(errno));
+    const int error = errno;
+    if (from_nothing && step > 0) {
+      release_all(fd);
+      step = 0;
+    }
+    errno = error;
+    if (error != EAGAIN && error != EACCES) return fail(std::strerror(error));
     if (std::chrono::steady_clock::now() >= deadline) return fail(std::string(FILE_IN_USE));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -119,7 +153,7 @@ int steps_of(SqliteLockLevel level) {
 
 Result<SqliteFileLock> SqliteFileLock::acquire(int fd, SqliteLockLevel level, std::chrono::milliseconds limit) {
   int step = 0;
-  Status taken = take_steps(fd, step, steps_of(level), limit);
+  Status taken = take_steps(fd, step, steps_of(level), limit, true);
   if (taken) return SqliteFileLock(fd, step);
   const int error = errno;
   release_all(fd);
@@ -131,7 +165,7 @@ Result<SqliteFileLock> SqliteFileLock::acquire(int fd, SqliteLockLevel level, st
 
 Status SqliteFileLock::raise(SqliteLockLevel level, std::chrono::milliseconds limit) {
   if (fd_ < 0) return ok();
-  Status taken = take_steps(fd_, steps_, std::max(steps_, steps_of(level)), limit);
+  Status taken = take_steps(fd_, steps_, std::max(steps_, steps_of(level)), limit, false);
   if (!taken && (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP)) return ok();
   return taken;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "design/store/design_writer.h"
 #include "design/store/file_guard.h"
 #include "design/store/file_replace.h"
+#include "design/store/kept_tables.h"
 #include "design/store/migrations.h"
 #include "design/store/schema_check.h"
 #include "design/store/sqlite.h"
@@ -166,22 +168,6 @@ Status check_application_id(Connection& copy) {
                 ", which is another program's; a Kolvo design carries 1263488086");
   }
   return ok();
-}
-
-// A file in WAL mode (header bytes 18 and 19 are 2) whose `-wal` file holds
-// frames (more than its 32-byte header) may have its last commits there
-// alone; the copy reads only the main file, so it would open an older design
-// without a word. Such a file is refused, naming the WAL file.
-Status check_no_pending_wal(const std::string& path, const DesignFile& file) {
-  unsigned char versions[2] = {0, 0};
-  if (file.size() < 20 || ::pread(file.fd(), versions, 2, 18) != 2) return ok();
-  if (versions[0] != 2 && versions[1] != 2) return ok();
-  const std::string wal = path + "-wal";
-  struct stat info{};
-  if (::lstat(wal.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 32) return ok();
-  return fail("cannot open " + shown(path) + ": its latest changes may be only in " + shown(wal) +
-              ", which is not read; open and close the design in the program that last wrote it, so that they are "
-              "written into the file, then open it again");
 }
 
 // The eight bytes a rollback journal's header begins with (and, when it
@@ -345,163 +331,314 @@ std::optional<std::string> journal_mismatch(const DesignFile& file, const Journa
   return std::nullopt;
 }
 
-// A change cut short in another program leaves a hot journal beside the
-// file: the pages it was overwriting, the file half old and half new (whole
-// page by page or not). The journal is never played into the user's file:
-// the file's bytes (as the open read them, under the same lock) and the
-// journal's go into a private folder, SQLite rolls the journal back there,
-// and the result is the open's copy. The user's file and journal stay as
-// they are.
-Result<Connection> recover_from_journal(const DesignFile& file, const JournalFile& journal) {
-  const int fd = journal.fd.get();
-  const std::size_t journal_size = journal.size;
-  // A journal that names a journal of several files ends with the magic
-  // number; SQLite would look for that other journal wherever it says.
-  unsigned char tail[8] = {};
-  if (journal_size >= 36 && ::pread(fd, tail, sizeof tail, static_cast<off_t>(journal_size - 8)) == 8 &&
-      std::memcmp(tail, kJournalMagic, sizeof tail) == 0) {
-    return fail("it belongs to a change of several files at once");
+// A write-ahead log beside the design, open for reading (through a link, as
+// SQLite follows one).
+Result<JournalFile> open_wal(const std::string& wal) {
+  UniqueFd fd(::open(wal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return fail(std::string(std::strerror(errno)));
+  struct stat info{};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail("it is not a regular file");
+  if (info.st_size > MAX_WAL_FILE_BYTES) {
+    return fail("it is larger than " + std::to_string(MAX_WAL_FILE_BYTES >> 20) + " MiB");
   }
-  KOLVO_TRY(PrivateFolder folder, PrivateFolder::make());
-  const std::string copy = folder.file("design.kolvo");
-  if (Status wrote = write_private_file(copy, file.fd(), file.size()); !wrote) {
-    return fail("the private copy cannot be written: " + wrote.error().message);
+  return JournalFile{std::move(fd), static_cast<std::size_t>(info.st_size)};
+}
+
+// Why a log SQLite would play is not this file's, or none when it may be.
+// SQLite writes a log only for a file in WAL mode (it sets the file's header
+// to say so before its first frame), in the file's page size.
+std::optional<std::string> wal_mismatch(const DesignFile& file, const WalIdentity& wal) {
+  unsigned char head[100] = {};
+  if (file.size() < sizeof head || !read_exactly(file.fd(), head, sizeof head, 0)) return "the file has no header";
+  if (head[18] != 2 || head[19] != 2) {
+    return "the file is not in WAL mode, and SQLite writes a log only for a file in WAL mode";
   }
-  if (Status wrote = write_private_file(copy + "-journal", fd, journal_size); !wrote) {
-    return fail("the private copy cannot be written: " + wrote.error().message);
+  const std::uint32_t raw_page = (std::uint32_t{head[16]} << 8) | head[17];
+  const std::uint32_t page_size = raw_page == 1 ? 65536 : raw_page;
+  if (wal.page_size != page_size) {
+    return "its pages are of " + std::to_string(wal.page_size) + " bytes, the file's of " + std::to_string(page_size);
   }
-  {
-    KOLVO_TRY(Connection db, Connection::open_existing(copy));
-    db.follow_current_token();
-    // The first read takes the shared lock, and with it SQLite plays the
-    // journal back and removes it.
-    if (Status read = db.execute_batch("PRAGMA user_version"); !read) return fail(read.error().message);
-  }
-  if (std::filesystem::exists(copy + "-journal") && has_hot_journal(copy + "-journal")) {
-    return fail("SQLite did not play it back");
-  }
-  KOLVO_TRY(DesignFile recovered, open_checked(copy));
-  return Connection::open_file_copy(recovered.fd(), recovered.size());
+  return std::nullopt;
 }
 
 // The name of a file beside the design, as a finding's subject.
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// What the open made of a journal beside the file.
-enum class JournalUse { None, RolledBack, SetAside };
+// What the open made of a journal or a log beside the file.
+enum class BesideUse { None, Played, SetAside };
 
-// The bytes the open reads, taken under SQLite's shared lock, as a SQLite
-// reader takes them: no other program's writer is halfway through the file
-// while they are copied, and a hot journal (one whose writer is gone: no
-// reserved lock on the file) is judged and rolled back from the same state.
-struct LockedRead {
-  Connection copy;
-  FileIdentity identity;
-  JournalUse journal = JournalUse::None;
-  std::string set_aside_reason;  // why the journal is not this file's
+// The files an open found beside the design and means to play, copied whole
+// into a private folder under the lock, so that every way of playing them
+// reads one state and the user's files are read once.
+struct RawCopies {
+  PrivateFolder folder;
+  std::string journal_name;  // the user's journal and log, for messages
+  std::string wal_name;
 };
 
-Result<LockedRead> read_under_lock(const std::string& path, const DesignFile& file, const std::string& not_kolvo) {
-  auto lock = SqliteFileLock::acquire(file.fd(), SqliteLockLevel::Shared, DESIGN_FILE_BUSY_LIMIT);
-  if (!lock && lock.error().message == FILE_IN_USE) {
-    return fail("cannot open " + shown(path) + ": " + std::string(FILE_IN_USE) +
-                " (it holds the file locked); open it again once that program is done with it");
+// The design as SQLite reads it from the raw copies with the journal rolled
+// back and the log played (each when asked), in a private working folder:
+// SQLite plays a hot journal at the first read, then the log, and writing
+// the file back out of WAL mode moves every frame of the log into it.
+Result<Connection> play_in_private(const RawCopies& raw, bool journal, bool wal, int attempt) {
+  const std::string work = raw.folder.file("work-" + std::to_string(attempt));
+  if (::mkdir(work.c_str(), 0700) != 0) return fail("the private copy cannot be made: " + std::string(std::strerror(errno)));
+  const std::string copy = work + "/design.kolvo";
+  const auto place = [&](const std::string& from, const std::string& to) -> Status {
+    std::error_code error;
+    std::filesystem::copy_file(from, to, error);
+    if (error) return fail("the private copy cannot be written: " + error.message());
+    return ok();
+  };
+  KOLVO_TRY_STATUS(place(raw.folder.file("raw.kolvo"), copy));
+  if (journal) KOLVO_TRY_STATUS(place(raw.folder.file("raw.kolvo-journal"), copy + "-journal"));
+  if (wal) KOLVO_TRY_STATUS(place(raw.folder.file("raw.kolvo-wal"), copy + "-wal"));
+  {
+    KOLVO_TRY(Connection db, Connection::open_existing(copy));
+    db.follow_current_token();
+    if (Status read = db.execute_batch(wal ? "PRAGMA journal_mode=DELETE" : "PRAGMA user_version"); !read) {
+      return fail(read.error().message);
+    }
   }
-  if (!lock) return fail("cannot open " + shown(path) + ": " + lock.error().message);
-  auto identity = file_identity(file.fd());
-  if (!identity) return fail("cannot read " + shown(path) + ": " + identity.error().message);
-  if (identity->size > MAX_DESIGN_FILE_BYTES) {
-    return fail(not_kolvo + ": the file is larger than " + std::to_string(MAX_DESIGN_FILE_BYTES >> 20) + " MiB");
+  if (journal && std::filesystem::exists(copy + "-journal") && has_hot_journal(copy + "-journal")) {
+    return fail("SQLite did not play it back");
   }
-  // The size as the lock finds it: a writer may have grown the file since it was opened.
-  const DesignFile locked(UniqueFd(::dup(file.fd())), static_cast<std::size_t>(identity->size), file.read_only());
-  if (locked.fd() < 0) return fail("cannot read " + shown(path) + ": " + std::strerror(errno));
-  auto copied = Connection::open_file_copy(locked.fd(), locked.size());
-  if (!copied) return fail(not_kolvo + ": " + copied.error().message);
-  LockedRead read{std::move(copied).value(), *identity, JournalUse::None, {}};
-  const std::string journal = path + "-journal";
-  if (reserved_by_another(locked.fd()) || !has_hot_journal(journal)) return read;
-  auto opened = open_journal(journal);
-  std::optional<std::string> mismatch = opened ? journal_mismatch(locked, *opened) : opened.error().message;
-  if (mismatch) {
-    read.journal = JournalUse::SetAside;
-    read.set_aside_reason = std::move(*mismatch);
+  if (wal && std::filesystem::exists(copy + "-wal")) return fail("SQLite did not write its log into the file");
+  KOLVO_TRY(DesignFile played, open_checked(copy));
+  return Connection::open_file_copy(played.fd(), played.size());
+}
+
+// The bytes the open reads, taken under SQLite's shared lock, as a SQLite
+// reader takes them: no other program's rollback writer is halfway through
+// the file while they are copied, and a hot journal (one whose writer is
+// gone: no reserved lock on the file) is judged and rolled back from the
+// same state. A WAL writer does not wait for that lock, so the file's
+// identity, its log included, is read before and after the copy, and the
+// copy taken again until both agree.
+struct LockedRead {
+  std::optional<Connection> copy;
+  FileIdentity identity;
+  BesideUse journal = BesideUse::None;
+  BesideUse wal = BesideUse::None;
+  std::string journal_reason;  // why the journal is not this file's
+  std::string wal_reason;      // why the log is not this file's
+  // Set when a journal or log was played: the check of the copy it took to
+  // choose between the ways of playing them (the first way's damage when
+  // every way is damaged).
+  bool checked = false;
+  std::optional<Damage> damage;
+};
+
+// Checks a copy as an open does: the schema first (nothing of it runs
+// before this), then the pages. A refusal of the schema in our own words
+// fails; damage is a value.
+Result<std::optional<Damage>> check_copy(Connection& db, bool full, const std::string& not_kolvo,
+                                         const std::string& stopped) {
+  if (Status plain = check_plain_schema(db); !plain) {
+    if (current_token_cancelled()) return fail(stopped);
+    // The refusals of the check itself are sentences of ours already.
+    if (plain.error().message.starts_with("the file")) return fail(not_kolvo + ": " + plain.error().message);
+    return std::optional<Damage>(Damage{"the file is damaged: its list of tables cannot be read", plain.error().message});
+  }
+  return check_whole(db, full);
+}
+
+// Plays the raw copies the ways SQLite might have meant them, the way as
+// judged first, then without the log, then without the journal: the first
+// way whose copy is whole is the file's state, and what it leaves out is set
+// aside, since what it held does not fit the file.
+Result<LockedRead> choose_played_copy(LockedRead read, const RawCopies& raw, const std::string& not_kolvo,
+                                      const std::string& stopped) {
+  struct Way {
+    BesideUse journal;
+    BesideUse wal;
+  };
+  std::vector<Way> ways{{read.journal, read.wal}};
+  if (read.wal == BesideUse::Played) ways.push_back({read.journal, BesideUse::SetAside});
+  if (read.journal == BesideUse::Played) {
+    ways.push_back({BesideUse::SetAside, read.wal == BesideUse::Played ? BesideUse::SetAside : read.wal});
+  }
+  std::optional<Connection> first_copy;
+  std::optional<Damage> first_damage;
+  for (std::size_t k = 0; k < ways.size(); ++k) {
+    const Way& way = ways[k];
+    Result<Connection> played = play_in_private(raw, way.journal == BesideUse::Played, way.wal == BesideUse::Played,
+                                                static_cast<int>(k));
+    if (!played) {
+      if (current_token_cancelled()) return fail(stopped);
+      if (k > 0) continue;
+      if (way.journal == BesideUse::Played) {
+        return fail(not_kolvo + ": " + raw.journal_name +
+                    " beside it holds a change another program left unfinished, which cannot be rolled back: " +
+                    played.error().message);
+      }
+      return fail(not_kolvo + ": the changes in " + raw.wal_name + " beside it cannot be played: " +
+                  played.error().message);
+    }
+    KOLVO_TRY(std::optional<Damage> damage, check_copy(*played, true, not_kolvo, stopped));
+    if (damage) {
+      if (k == 0) {
+        first_damage = std::move(damage);
+        first_copy.emplace(std::move(*played));
+      }
+      continue;
+    }
+    if (read.journal == BesideUse::Played && way.journal == BesideUse::SetAside) {
+      read.journal_reason = "rolled back, it leaves the file's pages not fitting together";
+    }
+    if (read.wal == BesideUse::Played && way.wal == BesideUse::SetAside) {
+      read.wal_reason = "played, it leaves the file's pages not fitting together";
+    }
+    read.journal = way.journal;
+    read.wal = way.wal;
+    read.copy.emplace(std::move(*played));
+    read.checked = true;
     return read;
   }
-  auto recovered = recover_from_journal(locked, *opened);
-  if (!recovered) {
-    if (current_token_cancelled()) return fail("the open of " + shown(path) + " was stopped before it ended");
-    return fail(not_kolvo + ": " + base_name(journal) +
-                " beside it holds a change another program left unfinished, which cannot be rolled back: " +
-                recovered.error().message);
-  }
-  read.copy = std::move(recovered).value();
-  read.journal = JournalUse::RolledBack;
+  read.copy.emplace(std::move(*first_copy));
+  read.checked = true;
+  read.damage = std::move(first_damage);
   return read;
 }
 
-}  // namespace
-
-Result<Connection> committed_file_copy(const std::string& path, int fd, std::size_t size) {
-  const DesignFile file(UniqueFd(::dup(fd)), size);
-  if (file.fd() < 0) return fail(std::strerror(errno));
+Result<LockedRead> read_under_lock(const std::string& path, const DesignFile& file, const std::string& not_kolvo,
+                                   const std::string& stopped) {
   const std::string journal = path + "-journal";
-  if (!reserved_by_another(file.fd()) && has_hot_journal(journal)) {
-    auto opened = open_journal(journal);
-    if (opened && !journal_mismatch(file, *opened)) return recover_from_journal(file, *opened);
+  const std::string wal = path + "-wal";
+  const auto deadline = std::chrono::steady_clock::now() + DESIGN_FILE_BUSY_LIMIT;
+  const std::string in_use = "cannot open " + shown(path) + ": " + std::string(FILE_IN_USE);
+  while (true) {
+    std::optional<RawCopies> raw;
+    LockedRead read;
+    {
+      auto lock = SqliteFileLock::acquire(file.fd(), SqliteLockLevel::Shared, DESIGN_FILE_BUSY_LIMIT);
+      if (!lock && lock.error().message == FILE_IN_USE) {
+        return fail(in_use + " (it holds the file locked); open it again once that program is done with it");
+      }
+      if (!lock) return fail("cannot open " + shown(path) + ": " + lock.error().message);
+      auto identity = design_file_identity(file.fd(), path);
+      if (!identity) return fail("cannot read " + shown(path) + ": " + identity.error().message);
+      if (identity->size > MAX_DESIGN_FILE_BYTES) {
+        return fail(not_kolvo + ": the file is larger than " + std::to_string(MAX_DESIGN_FILE_BYTES >> 20) + " MiB");
+      }
+      read.identity = *identity;
+      // The size as the lock finds it: a writer may have grown the file since it was opened.
+      const DesignFile locked(UniqueFd(::dup(file.fd())), static_cast<std::size_t>(identity->size), file.read_only());
+      if (locked.fd() < 0) return fail("cannot read " + shown(path) + ": " + std::strerror(errno));
+      std::optional<JournalFile> journal_file;
+      if (!reserved_by_another(locked.fd()) && has_hot_journal(journal)) {
+        auto opened = open_journal(journal);
+        std::optional<std::string> mismatch = opened ? journal_mismatch(locked, *opened) : opened.error().message;
+        if (mismatch) {
+          read.journal = BesideUse::SetAside;
+          read.journal_reason = std::move(*mismatch);
+        } else {
+          read.journal = BesideUse::Played;
+          journal_file = std::move(*opened);
+        }
+      }
+      std::optional<JournalFile> wal_file;
+      if (identity->wal.frames > 0) {
+        if (std::optional<std::string> mismatch = wal_mismatch(locked, identity->wal)) {
+          read.wal = BesideUse::SetAside;
+          read.wal_reason = std::move(*mismatch);
+        } else {
+          const std::uint64_t pages = identity->wal.database_pages;
+          if (pages * identity->wal.page_size > static_cast<std::uint64_t>(MAX_DESIGN_FILE_BYTES)) {
+            return fail(not_kolvo + ": with the changes in " + base_name(wal) + " beside it the file is larger than " +
+                        std::to_string(MAX_DESIGN_FILE_BYTES >> 20) + " MiB");
+          }
+          auto opened = open_wal(wal);
+          if (!opened) {
+            return fail("cannot open " + shown(path) + ": its latest changes are in " + shown(wal) +
+                        ", which cannot be read: " + opened.error().message);
+          }
+          read.wal = BesideUse::Played;
+          wal_file = std::move(*opened);
+        }
+      }
+      if (journal_file || wal_file) {
+        KOLVO_TRY(PrivateFolder folder, PrivateFolder::make());
+        raw.emplace(RawCopies{std::move(folder), base_name(journal), base_name(wal)});
+        const auto keep = [&](const std::string& name, int from, std::size_t size) -> Status {
+          if (Status wrote = write_private_file(raw->folder.file(name), from, size); !wrote) {
+            return fail("cannot open " + shown(path) + ": the private copy cannot be written: " + wrote.error().message);
+          }
+          return ok();
+        };
+        KOLVO_TRY_STATUS(keep("raw.kolvo", locked.fd(), locked.size()));
+        if (journal_file) KOLVO_TRY_STATUS(keep("raw.kolvo-journal", journal_file->fd.get(), journal_file->size));
+        if (wal_file) KOLVO_TRY_STATUS(keep("raw.kolvo-wal", wal_file->fd.get(), wal_file->size));
+      } else {
+        auto copied = Connection::open_file_copy(locked.fd(), locked.size());
+        if (!copied) return fail(not_kolvo + ": " + copied.error().message);
+        read.copy.emplace(std::move(copied).value());
+      }
+      auto after = design_file_identity(file.fd(), path);
+      if (!after) return fail("cannot read " + shown(path) + ": " + after.error().message);
+      if (*after != read.identity) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          return fail(in_use + " (it kept changing the file while it was read); open it again once that program "
+                               "is done with it");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+    }
+    if (!raw) return read;
+    return choose_played_copy(std::move(read), *raw, not_kolvo, stopped);
   }
-  return Connection::open_file_copy(file.fd(), file.size());
 }
+
+}  // namespace
 
 namespace {
 
 Result<document::Design> open_sqlite(const std::string& path, const DesignFile& file, RepairReport& notes,
                            OpenBudget* budget, OpenedFile* opened) {
-  KOLVO_TRY_STATUS(check_no_pending_wal(path, file));
   const std::string not_kolvo = shown(path) + " is not a Kolvo design";
   const std::string journal = path + "-journal";
-  KOLVO_TRY(LockedRead locked, read_under_lock(path, file, not_kolvo));
+  const std::string wal = path + "-wal";
+  // A statement stopped by the open's token reads as a failure of its own;
+  // it says nothing of the file.
+  const std::string stopped = "the open of " + shown(path) + " was stopped before it ended";
+  KOLVO_TRY(LockedRead locked, read_under_lock(path, file, not_kolvo, stopped));
   if (opened != nullptr) opened->identity = locked.identity;
-  Connection copy = std::move(locked.copy);
+  Connection copy = std::move(*locked.copy);
   if (Status limited = copy.limit_for_outside_file(); !limited) return fail(limited.error());
   // What SQLite says of a damaged file ("*** in database main *** On tree
   // page ...", "malformed database schema") goes to the log; the sentence
   // says what is wrong with the file in the program's words.
-  // A statement stopped by the open's token reads as a failure of its own;
-  // it says nothing of the file.
-  const std::string stopped = "the open of " + shown(path) + " was stopped before it ended";
   const auto damaged = [&](const Damage& damage) {
     if (current_token_cancelled()) return fail(stopped);
     log::warn("kolvo::design_store", shown(path) + ": " + damage.sentence + ": " + damage.detail);
     return fail(not_kolvo + ": " + damage.sentence);
   };
-  // The schema first (nothing of it runs before this), then the pages: a
-  // body damaged past the first pages can copy without error. A file found
-  // beside a journal has the full check: its pages may come from two states.
-  const bool journal_beside = locked.journal != JournalUse::None;
-  const auto check = [&](Connection& db) -> Result<std::optional<Damage>> {
-    if (Status plain = check_plain_schema(db); !plain) {
-      if (current_token_cancelled()) return fail(stopped);
-      // The refusals of the check itself are sentences of ours already.
-      if (plain.error().message.starts_with("the file")) return fail(not_kolvo + ": " + plain.error().message);
-      return std::optional<Damage>(
-          Damage{"the file is damaged: its list of tables cannot be read", plain.error().message});
+  // A body damaged past the first pages can copy without error. A file found
+  // beside a journal or a log has the full check: its pages may come from two
+  // states.
+  std::optional<Damage> damage = locked.damage;
+  if (!locked.checked) {
+    const bool beside = locked.journal != BesideUse::None || locked.wal != BesideUse::None;
+    KOLVO_TRY(damage, check_copy(copy, beside, not_kolvo, stopped));
+  }
+  if (damage) {
+    std::string sentence = damage->sentence;
+    if (locked.journal == BesideUse::Played) {
+      sentence += ", even with the unfinished change in " + base_name(journal) + " beside it rolled back";
+    } else if (locked.journal == BesideUse::SetAside) {
+      sentence += ", and " + base_name(journal) + " beside it cannot mend it: " + locked.journal_reason +
+                  ", so it is not this file's journal";
     }
-    return check_whole(db, journal_beside);
-  };
-  KOLVO_TRY(std::optional<Damage> damage, check(copy));
-  if (damage && locked.journal == JournalUse::RolledBack) {
-    return damaged(Damage{damage->sentence + ", even with the unfinished change in " + base_name(journal) +
-                              " beside it rolled back",
-                          damage->detail});
+    if (locked.wal == BesideUse::Played) {
+      sentence += ", even with the changes in " + base_name(wal) + " beside it played";
+    } else if (locked.wal == BesideUse::SetAside) {
+      sentence += ", and " + base_name(wal) + " beside it cannot mend it: " + locked.wal_reason +
+                  ", so it is not this file's log";
+    }
+    return damaged(Damage{std::move(sentence), damage->detail});
   }
-  if (damage && locked.journal == JournalUse::SetAside) {
-    return damaged(Damage{damage->sentence + ", and " + base_name(journal) + " beside it cannot mend it: " +
-                              locked.set_aside_reason + ", so it is not this file's journal",
-                          damage->detail});
-  }
-  if (damage) return damaged(*damage);
-  if (locked.journal == JournalUse::RolledBack) {
+  if (locked.journal == BesideUse::Played) {
     log::info("kolvo::design_store", shown(path) + ": the change in " + shown(journal) + " rolled back in a private copy");
     push_repair_issue(notes, IssueKind::HOT_JOURNAL_ROLLED_BACK, std::nullopt, base_name(journal),
                       "another program's change to the file was cut short, leaving its journal beside it; the "
@@ -509,12 +646,23 @@ Result<document::Design> open_sqlite(const std::string& path, const DesignFile& 
                       "file as it was before that change and is not saved: the file and its journal stay as they "
                       "are until you save");
     if (opened != nullptr) opened->recovered = true;
-  } else if (locked.journal == JournalUse::SetAside) {
-    log::info("kolvo::design_store", shown(path) + ": " + shown(journal) + " set aside: " + locked.set_aside_reason);
+  } else if (locked.journal == BesideUse::SetAside) {
+    log::info("kolvo::design_store", shown(path) + ": " + shown(journal) + " set aside: " + locked.journal_reason);
     push_repair_issue(notes, IssueKind::JOURNAL_SET_ASIDE, std::nullopt, base_name(journal),
-                      "a journal beside the file is not this file's (" + locked.set_aside_reason +
+                      "a journal beside the file is not this file's (" + locked.journal_reason +
                           "), so it was set aside unplayed: the design opens as the file holds it; the journal "
-                          "stays as it is");
+                          "stays as it is until you save, and a save removes it");
+  }
+  if (locked.wal == BesideUse::Played) {
+    // The file as SQLite reads it: nothing to say, and nothing unsaved.
+    log::info("kolvo::design_store", shown(path) + ": the commits in " + shown(wal) + " played in a private copy");
+  } else if (locked.wal == BesideUse::SetAside) {
+    log::info("kolvo::design_store", shown(path) + ": " + shown(wal) + " set aside: " + locked.wal_reason);
+    push_repair_issue(notes, IssueKind::WAL_SET_ASIDE, std::nullopt, base_name(wal),
+                      "a write-ahead log beside the file is not this file's (" + locked.wal_reason +
+                          "), so it was set aside unplayed: the design opens as the file holds it; the log stays as "
+                          "it is until you save, and a save removes it, since SQLite would play it into any file "
+                          "of this name");
   }
   if (Status ours = check_application_id(copy); !ours) return fail(not_kolvo + ": " + ours.error().message);
   auto applied = applied_migrations(copy);
@@ -528,18 +676,24 @@ Result<document::Design> open_sqlite(const std::string& path, const DesignFile& 
     return fail(shown(path) + " was saved by a newer version of Kolvo (schema " + std::to_string(highest) +
                 "); update Kolvo to open it");
   }
+  // Another program's columns on our tables: read before the migrations,
+  // which may make a table again without them.
+  KOLVO_TRY(std::vector<UnknownColumn> columns, unknown_columns(copy));
+  for (const UnknownColumn& column : columns) {
+    push_repair_issue(notes, IssueKind::UNKNOWN_COLUMN_DROPPED, std::nullopt, column.table + "." + column.column,
+                      "the file's table " + column.table + " has a column this version of Kolvo does not know (" +
+                          column.column + "): the design opens without it, and a save drops it with its values");
+  }
   Status migrated = run_migrations(copy, false);
   if (!migrated && current_token_cancelled()) return fail(stopped);
   if (!migrated) return fail("cannot migrate " + shown(path) + ": " + migrated.error().message);
   KOLVO_TRY_STATUS(set_foreign_keys(copy, 1));
-  // Tables of another program or a later version: a save over this file
-  // copies them into the new one as they are (see replace_with_database).
-  KOLVO_TRY(std::vector<std::string> unknown, unknown_tables(copy));
-  if (opened != nullptr) opened->unknown_tables = !unknown.empty();
-  for (const std::string& table : unknown) {
-    push_repair_issue(notes, IssueKind::UNKNOWN_TABLE_KEPT, std::nullopt, table,
-                      "the file holds a table this version of Kolvo does not know (" + table +
-                          "): it is kept as it is, and a save over this file keeps it");
+  // Tables of another program or a later version, and the header's user
+  // version: every save of the design writes them back as they are.
+  KOLVO_TRY(std::shared_ptr<const KeptFileParts> kept, keep_file_parts(copy, notes));
+  if (opened != nullptr) {
+    opened->kept = kept;
+    opened->unknown_tables = kept && !kept->tables.empty();
   }
   Result<document::Design> read = read_design(copy, notes, budget);
   if (!read && current_token_cancelled()) return fail(stopped);
@@ -560,6 +714,33 @@ void remove_leftover_of_save(const std::string& path) {
   if (!turn) return;
   remove_quietly(leftover);
   remove_quietly(leftover + "-journal");
+}
+
+// A save writes a new file and renames it over the old one: other names of
+// the old file (hard links) keep the old design, and the new file belongs to
+// the saver, given the old file's group and owner only where the system lets
+// the saver give them.
+void note_what_a_save_cannot_keep(const std::string& path, const DesignFile& file, RepairReport& notes) {
+  struct stat info{};
+  if (::fstat(file.fd(), &info) != 0) return;
+  const std::string name = base_name(path);
+  if (info.st_nlink > 1) {
+    const auto others = static_cast<unsigned long long>(info.st_nlink - 1);
+    push_repair_issue(notes, IssueKind::HARD_LINKED_FILE, std::nullopt, name,
+                      shown_path(name) + " has " + std::to_string(others) + " other name" + (others == 1 ? "" : "s") +
+                          " on the disk (hard links): a save writes a new file under this name, so the other " +
+                          (others == 1 ? "name keeps" : "names keep") + " the design as it is now");
+  }
+  const OwnerKept kept = owner_a_save_keeps(info);
+  if (!kept.owner || !kept.group) {
+    std::string whose;
+    if (!kept.owner) whose = "user " + std::to_string(info.st_uid);
+    if (!kept.group) whose += std::string(whose.empty() ? "" : " and ") + "group " + std::to_string(info.st_gid);
+    push_repair_issue(notes, IssueKind::OWNER_NOT_KEPT, std::nullopt, name,
+                      shown_path(name) + " belongs to " + whose +
+                          ", which a save by you cannot give a file: a save writes a new file that belongs to you" +
+                          (kept.group ? "" : " and your group") + ", with the same permissions");
+  }
 }
 
 Result<std::string> canonical_path(const std::string& path) {
@@ -752,6 +933,7 @@ Result<document::Design> open_design_file(const std::string& path, const Catalog
                       shown_path(base_name(path)) +
                           " is read-only: the design opens, but a save must go under another name");
   }
+  if (outermost) note_what_a_save_cannot_keep(path, file, notes);
   if (form == Form::Sqlite) return open_sqlite(path, file, notes, include_chain.budget.get(), opened);
   if (opened != nullptr) {
     if (auto identity = file_identity(file.fd())) opened->identity = *identity;

@@ -15,6 +15,7 @@
 #include "design/catalog.h"
 #include "document/design_document.h"
 #include "design/store/file_guard.h"
+#include "design/store/kept_tables.h"
 #include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
 #include "design/store/sqlite.h"
@@ -82,24 +83,24 @@ struct OpenedFile {
   std::optional<FileIdentity> identity;
   // Tables this version does not know (each a finding).
   bool unknown_tables = false;
+  // What the file holds that this version does not read, for every save of
+  // the design to write back (kept_tables.h); none when there is nothing.
+  std::shared_ptr<const KeptFileParts> kept;
 };
 
 // The design in the newest conventions; notes are appended to `notes`.
 // `include_chain` is empty for a user's open. The file and everything beside
 // it are only read: the file's own hot journal is rolled back into a private
 // copy, checked whole and opened (`recovered`, a finding); a journal not its
-// own is set aside unplayed (a finding). Bytes are read under SQLite's shared
-// lock: a file held locked past DESIGN_FILE_BUSY_LIMIT fails with "the file is
-// in use by another program". For the outermost design a mode that denies
-// writing and unknown tables are findings, and a temporary file a killed save
-// left is removed. Stops once the calling thread's token is cancelled.
+// own is set aside unplayed (a finding); the file's own write-ahead log is
+// played as SQLite plays it, any other set aside unplayed (a finding). Bytes
+// are read under SQLite's shared lock: a file held locked past
+// DESIGN_FILE_BUSY_LIMIT fails with "the file is in use by another program".
+// For the outermost design a mode that denies writing, other names of the
+// file (hard links), an owner or group a save cannot keep, and what a save
+// keeps or drops are findings, and a temporary file a killed save left is
+// removed. Stops once the calling thread's token is cancelled.
 Result<document::Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
                                 const IncludeChain& include_chain = {}, OpenedFile* opened = nullptr);
-
-// The file's bytes as an open reads them, for a save holding `fd` under
-// SQLite's lock: a private copy with the file's own hot journal rolled back,
-// so the save sees the state the design was read from, not another program's
-// half-done change.
-Result<Connection> committed_file_copy(const std::string& path, int fd, std::size_t size);
 
 }  // namespace kolvo::design::store

@@ -23,6 +23,12 @@ std::string_view issue_kind_name(IssueKind kind) {
     case IssueKind::JOURNAL_SET_ASIDE: return "JOURNAL_SET_ASIDE";
     case IssueKind::UNKNOWN_TABLE_KEPT: return "UNKNOWN_TABLE_KEPT";
     case IssueKind::READ_ONLY_FILE: return "READ_ONLY_FILE";
+    case IssueKind::WAL_SET_ASIDE: return "WAL_SET_ASIDE";
+    case IssueKind::UNKNOWN_COLUMN_DROPPED: return "UNKNOWN_COLUMN_DROPPED";
+    case IssueKind::UNKNOWN_TABLE_DROPPED: return "UNKNOWN_TABLE_DROPPED";
+    case IssueKind::VIRTUAL_TABLE_DROPPED: return "VIRTUAL_TABLE_DROPPED";
+    case IssueKind::HARD_LINKED_FILE: return "HARD_LINKED_FILE";
+    case IssueKind::OWNER_NOT_KEPT: return "OWNER_NOT_KEPT";
   }
   return "MALFORMED_ROW";
 }

@@ -34,9 +34,15 @@ enum class IssueKind : std::uint8_t {
   JOURNAL_SET_ASIDE,        // a journal beside the file that is not the file's, left unplayed
   UNKNOWN_TABLE_KEPT,       // a table this version does not know, kept through a save over the file
   READ_ONLY_FILE,           // the file's mode denies writing: a save must go under another name
+  WAL_SET_ASIDE,            // a write-ahead log beside the file that is not the file's, left unplayed
+  UNKNOWN_COLUMN_DROPPED,   // a column this version does not know on a table it knows: a save drops it
+  UNKNOWN_TABLE_DROPPED,    // a table this version does not know that cannot be made again: a save drops it
+  VIRTUAL_TABLE_DROPPED,    // a virtual table with its data tables: a save drops them
+  HARD_LINKED_FILE,         // the file has other names, which a save leaves holding the old design
+  OWNER_NOT_KEPT,           // the file's owner or group, which a save by this user cannot keep
 };
 
-// "UNKNOWN_PRODUCT" ... "READ_ONLY_FILE"; the API's warning code is the name
+// "UNKNOWN_PRODUCT" ... "OWNER_NOT_KEPT"; the API's warning code is the name
 // in lower case.
 std::string_view issue_kind_name(IssueKind kind);
 

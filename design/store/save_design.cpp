@@ -17,6 +17,7 @@
 #include "base/unique_fd.h"
 #include "design/store/file_guard.h"
 #include "design/store/file_replace.h"
+#include "design/store/kept_tables.h"
 #include "design/store/layout_pieces.h"
 #include "design/store/migrations.h"
 #include "design/store/open_design.h"
@@ -214,58 +215,6 @@ Status write_rows(Connection& db, const document::Design& design, const Catalog&
   return transaction.commit();
 }
 
-// Runs one CREATE TABLE or CREATE INDEX text of another file's schema: one
-// statement alone (a text SQLite stored with more after it is refused, as
-// prepare refuses every tail), and nothing but a creation.
-Status run_schema_statement(Connection& memory, const std::string& sql) {
-  std::string head;
-  for (const char c : sql.substr(0, 20)) head += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (!head.starts_with("create table") && !head.starts_with("create index") &&
-      !head.starts_with("create unique index")) {
-    return fail("its schema holds a text that creates no table or index");
-  }
-  KOLVO_TRY(Statement statement, memory.prepare(sql));
-  return statement.run();
-}
-
-// Copies the tables of the file being replaced that this version does not
-// know (another program's, or a later version's) into the new database, rows
-// and indexes as they are, so that a save over the file keeps them. They are
-// taken from the file as the design's open read it (a change another
-// program left unfinished rolled back), and its schema is checked as an
-// open checks it before anything of it runs.
-Status keep_unknown_tables(const std::string& path, int old_file, std::size_t size, Connection& memory) {
-  KOLVO_TRY(Connection old, committed_file_copy(path, old_file, size));
-  KOLVO_TRY_STATUS(old.limit_for_outside_file());
-  KOLVO_TRY_STATUS(check_plain_schema(old));
-  KOLVO_TRY(std::vector<std::string> tables, unknown_tables(old));
-  if (tables.empty()) return ok();
-  // Their rows may name rows of ours by ids this save renumbers.
-  KOLVO_TRY_STATUS(set_foreign_keys(memory, 0));
-  Status kept = [&]() -> Status {
-    KOLVO_TRY(Transaction transaction, Transaction::begin(memory));
-    for (const std::string& table : tables) {
-      KOLVO_TRY(Statement schema, old.prepare("SELECT type, sql FROM sqlite_schema WHERE tbl_name = ?1 AND sql IS NOT "
-                                              "NULL AND type IN ('table', 'index') ORDER BY type = 'index', rowid"));
-      KOLVO_TRY_STATUS(schema.bind(1, std::string_view(table)));
-      std::vector<std::string> made;
-      while (true) {
-        KOLVO_TRY(bool row, schema.step());
-        if (!row) break;
-        KOLVO_TRY(std::string sql, schema.text("sql"));
-        made.push_back(std::move(sql));
-      }
-      if (made.empty()) continue;
-      KOLVO_TRY_STATUS(run_schema_statement(memory, made.front()));
-      KOLVO_TRY_STATUS(copy_table_rows(old, memory, table));
-      for (std::size_t k = 1; k < made.size(); ++k) KOLVO_TRY_STATUS(run_schema_statement(memory, made[k]));
-    }
-    return transaction.commit();
-  }();
-  KOLVO_TRY_STATUS(set_foreign_keys(memory, 1));
-  return kept;
-}
-
 // The file at the target as the save finds it, held under SQLite's writer
 // lock from the check to the rename: no other SQLite program is reading or
 // writing it then, and what it holds is what was compared.
@@ -287,7 +236,7 @@ Result<HeldTarget> hold_target(const FilePlace& place, const struct stat& found,
   }
   if (!held.fd.valid()) return fail(cannot + std::strerror(errno));
   held.writable = writable;
-  KOLVO_TRY(held.identity, file_identity(held.fd.get()));
+  KOLVO_TRY(held.identity, design_file_identity(held.fd.get(), place.absolute));
   if (held.identity.device != static_cast<std::uint64_t>(found.st_dev) ||
       held.identity.inode != static_cast<std::uint64_t>(found.st_ino)) {
     return fail(cannot + "another program replaced the file while it was being saved: save again", std::string(SAVE_FILE_CHANGED));
@@ -305,13 +254,61 @@ Result<HeldTarget> hold_target(const FilePlace& place, const struct stat& found,
   if (!lock) return fail(cannot + lock.error().message);
   held.lock.emplace(std::move(lock).value());
   // What the lock found: a writer that held it may have changed the file.
-  KOLVO_TRY(held.identity, file_identity(held.fd.get()));
+  KOLVO_TRY(held.identity, design_file_identity(held.fd.get(), place.absolute));
   return held;
+}
+
+// The size of the file the database makes: its pages.
+Result<std::int64_t> database_bytes(Connection& database) {
+  KOLVO_TRY(Statement query, database.prepare("SELECT page_count * page_size AS bytes FROM pragma_page_count(), "
+                                              "pragma_page_size()"));
+  KOLVO_TRY(bool row, query.step());
+  if (!row) return std::int64_t{0};
+  return query.integer("bytes");
+}
+
+// Whether the target is the design's own file: at the place the design's
+// file was read or written (whatever the path's spelling), or the same file
+// under another name. A guard without a place takes every target for it.
+bool is_own_file(const FilePlace& place, const struct stat& found, bool had_file, const ReplaceGuard& guard) {
+  if (!guard.expected) return false;
+  if (!guard.location) return true;
+  if (guard.location->folder_device == place.folder_device && guard.location->folder_inode == place.folder_inode &&
+      guard.location->name == place.name) {
+    return true;
+  }
+  return had_file && static_cast<std::uint64_t>(found.st_dev) == guard.expected->device &&
+         static_cast<std::uint64_t>(found.st_ino) == guard.expected->inode;
+}
+
+Status refuse_changed(const std::string& cannot) {
+  return fail(cannot + "the file changed on disk since this design was opened or last saved (another program or "
+                       "another window saved it); save under another name to keep both, or open the file again "
+                       "to see what it holds now",
+              std::string(SAVE_FILE_CHANGED));
+}
+
+// The new file is given the old one's group and owner where the system lets
+// this process give them (the open said where it does not).
+void keep_owner(int fd, const struct stat& old_file) {
+  const OwnerKept kept = owner_a_save_keeps(old_file);
+  const uid_t owner = kept.owner ? old_file.st_uid : static_cast<uid_t>(-1);
+  const gid_t group = kept.group ? old_file.st_gid : static_cast<gid_t>(-1);
+  if (owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) (void)::fchown(fd, owner, group);
+}
+
+// What SQLite would play into a file of this name: a journal, a write-ahead
+// log and its index left by another program (or by the old file). Removed
+// while the new file is held under SQLite's exclusive lock, so no SQLite
+// program opens the new file beside them.
+void remove_played_beside(const std::string& target) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) remove_quietly(target + suffix);
 }
 
 // Copies the finished database into the temporary file and renames it over
 // the target. The temporary file is removed after any failure before the
-// rename took effect. The new file keeps the old one's permissions.
+// rename took effect. The new file keeps the old one's permissions, and its
+// group and owner where it may.
 Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGuard& guard, FileIdentity* written) {
   const std::string cannot = "cannot save " + shown_path(place.given) + ": ";
   struct stat old_file{};
@@ -322,24 +319,24 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
   if (had_file && mode_denies_writing(old_file)) {
     return fail(cannot + shown_path(place.given) + " is read-only: save it under another name", std::string(SAVE_READ_ONLY));
   }
+  const bool own = is_own_file(place, old_file, had_file, guard);
   std::optional<HeldTarget> held;
   if (had_file) {
     KOLVO_TRY(HeldTarget target, hold_target(place, old_file, cannot));
     held.emplace(std::move(target));
-    if (guard.expected && held->identity != *guard.expected) {
-      return fail(cannot + "the file changed on disk since this design was opened or last saved (another program or "
-                           "another window saved it); save under another name to keep both, or open the file again "
-                           "to see what it holds now",
-                  std::string(SAVE_FILE_CHANGED));
+    if (own && held->identity != *guard.expected) return refuse_changed(cannot);
+  }
+  if (guard.kept) {
+    if (Status kept = restore_file_parts(*guard.kept, memory); !kept) {
+      return fail(cannot + "what the design's file holds that this version does not know cannot be kept: " +
+                  kept.error().message);
     }
-    if (guard.expected && guard.unknown_tables) {
-      if (Status kept = keep_unknown_tables(place.absolute, held->fd.get(),
-                                            static_cast<std::size_t>(held->identity.size), memory);
-          !kept) {
-        return fail(cannot + "the tables it holds that this version does not know cannot be kept: " +
-                    kept.error().message);
-      }
-    }
+  }
+  // A file no open would read is never written.
+  KOLVO_TRY(std::int64_t bytes, database_bytes(memory));
+  if (bytes > MAX_DESIGN_FILE_BYTES) {
+    return fail(cannot + "the design would take " + std::to_string(bytes) + " bytes, more than the " +
+                std::to_string(MAX_DESIGN_FILE_BYTES) + " bytes a design file may hold; nothing was written");
   }
   std::string temporary = temporary_path(place);
   // What a killed save of this target left (its temporary file, and a
@@ -356,6 +353,7 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
       return fail(cannot + "no file can be made in the folder " + shown_path(place.folder) + " (" +
                   std::strerror(error) + "); save it in another folder");
     }
+    if (had_file) keep_owner(made.get(), old_file);
   }
   Status copied = [&]() -> Status {
     KOLVO_TRY(Connection file, Connection::open_read_write(temporary));
@@ -368,17 +366,30 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
   if (copied && had_file && ::chmod(temporary.c_str(), old_file.st_mode & 07777) != 0) {
     copied = fail(std::strerror(errno));
   }
+  // The new file held as a SQLite writer holds a file it commits: from the
+  // rename until nothing SQLite would play into it is left beside it.
+  UniqueFd fresh;
+  std::optional<SqliteFileLock> fresh_lock;
+  if (copied) {
+    fresh = UniqueFd(::open(temporary.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fresh.valid()) copied = fail(std::strerror(errno));
+  }
   // The new file's identity, which a rename keeps: the next save compares.
   if (copied && written != nullptr) {
-    UniqueFd made(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    Result<FileIdentity> identity = made.valid() ? file_identity(made.get()) : fail(std::strerror(errno));
+    Result<FileIdentity> identity = file_identity(fresh.get());
     if (identity) *written = *identity;
     if (!identity) copied = fail(identity.error().message);
+  }
+  if (copied) {
+    auto lock = SqliteFileLock::acquire(fresh.get(), SqliteLockLevel::Exclusive, DESIGN_FILE_BUSY_LIMIT);
+    if (lock) fresh_lock.emplace(std::move(*lock));
+    if (!lock) copied = fail(lock.error().message);
   }
   // The rename waits, as a SQLite commit does, until the readers of the old
   // file are done with it.
   if (copied && held && held->writable) {
     if (Status exclusive = held->lock->raise(SqliteLockLevel::Exclusive, DESIGN_FILE_BUSY_LIMIT); !exclusive) {
+      fresh_lock.reset();
       remove_quietly(temporary);
       remove_quietly(journal);
       if (exclusive.error().message == FILE_IN_USE) {
@@ -389,17 +400,31 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
       }
       return fail(cannot + exclusive.error().message);
     }
+    // A WAL writer takes no lock a reserved lock keeps out, but no SQLite
+    // program has the file open while the exclusive lock is held: what the
+    // file and its log hold now is what is replaced.
+    if (own) {
+      Result<FileIdentity> now = design_file_identity(held->fd.get(), place.absolute);
+      if (!now || *now != *guard.expected) {
+        fresh_lock.reset();
+        remove_quietly(temporary);
+        remove_quietly(journal);
+        return now ? refuse_changed(cannot) : fail(cannot + now.error().message);
+      }
+    }
   }
   if (copied) copied = rename_over(temporary, place.absolute);
   if (!copied) {
+    fresh_lock.reset();
     remove_quietly(temporary);
     remove_quietly(journal);
     return fail(cannot + copied.error().message);
   }
-  // A journal another program left beside the old file belongs to it alone:
-  // beside the new one, the next program to open the file would play the old
-  // pages back into it. The file it belonged to is gone, so it goes too.
-  remove_quietly(place.absolute + "-journal");
+  // A journal or log another program (or the old file) left beside the
+  // target belongs to a file that is gone: beside the new one, the next
+  // program to open the file would play it in.
+  remove_played_beside(place.absolute);
+  fresh_lock.reset();
   Status synced = sync_folder(place.folder);
   if (!synced) {
     return fail("the design was written to " + shown_path(place.given) +
@@ -457,6 +482,15 @@ Status write_design_file(const std::string& target, const document::Design& desi
 Status replace_with_database(const std::string& target, Connection& database, const ReplaceGuard& guard,
                              FileIdentity* written) {
   KOLVO_TRY(FilePlace place, file_place(target));
+  // A design is written as SQLite's bytes: under a YAML name it would be
+  // read back as a design file, but no YAML reader could read it.
+  std::string name = place.name;
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (name.ends_with(".yaml") || name.ends_with(".yml")) {
+    return fail("cannot save " + shown_path(target) +
+                ": Kolvo writes a design as a .kolvo file, never as YAML; save it under a name ending in .kolvo");
+  }
   KOLVO_TRY(TargetLock lock, TargetLock::acquire(place));
   return replace_file(database, place, guard, written);
 }

@@ -6,6 +6,7 @@
 // items, retained values, extras, unreadable parts).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "document/design_document.h"
 #include "design/session_design.h"
 #include "design/store/file_guard.h"
+#include "design/store/kept_tables.h"
 #include "design/store/sqlite.h"
 
 namespace kolvo::design::store {
@@ -33,21 +35,27 @@ inline constexpr std::string_view SAVE_FILE_IN_USE = "file_in_use";
 inline constexpr std::string_view SAVE_READ_ONLY = "read_only_file";
 
 struct ReplaceGuard {
-  // The file as this design last read or wrote it: a file there now that
-  // differs is not replaced (SAVE_FILE_CHANGED); one that matches has its
-  // unknown tables copied into the new file. None: whatever is there is
-  // replaced, nothing kept. A file gone since is no conflict.
-  std::optional<FileIdentity> expected;
-  // False when the open found no unknown tables (the identity then proves
-  // there are still none), sparing the save a read of the old file.
-  bool unknown_tables = true;
+  // The design's own file as this design last read or wrote it (its log
+  // included): a file there now that differs is not replaced
+  // (SAVE_FILE_CHANGED). None: whatever is at the target is replaced. A file
+  // gone since is no conflict.
+  std::optional<FileIdentity> expected = std::nullopt;
+  // Where the design's own file is: the guard holds for a target at that
+  // place, however its path is spelled, and for the same file under another
+  // name. None: the target is taken for the design's own file.
+  std::optional<FileLocation> location = std::nullopt;
+  // What the design's file held that this version does not read: written
+  // into the new file, whatever the target.
+  std::shared_ptr<const KeptFileParts> kept = nullptr;
 };
 
 // Temporary file, synchronous=FULL, rename, folder sync. Saves of one target
 // take turns (across Kolvo processes too); an existing file is held under
 // SQLite's writer lock from the checks to the rename, so a program holding it
-// past DESIGN_FILE_BUSY_LIMIT fails the save (SAVE_FILE_IN_USE). A file whose
-// mode denies writing is not replaced (SAVE_READ_ONLY).
+// past DESIGN_FILE_BUSY_LIMIT fails the save (SAVE_FILE_IN_USE), and the
+// design's own file is compared again under the exclusive lock, its log
+// included. A file whose mode denies writing is not replaced (SAVE_READ_ONLY).
+// No journal, log or log index is left beside the new file.
 Status write_design_file(const std::string& target, const document::Design& design, const Catalog& catalog,
                          const ReplaceGuard& guard = {}, FileIdentity* written = nullptr);
 

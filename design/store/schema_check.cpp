@@ -1,5 +1,6 @@
 #include "design/store/schema_check.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -116,7 +117,29 @@ SchemaCode schema_code(std::string_view sql) {
 struct FormatSchema {
   SchemaCode code;
   std::set<std::string> tables;
+  std::map<std::string, std::set<std::string>> columns;  // each table's, lower-cased
 };
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// A table's column names (hidden ones included), lower-cased: SQLite
+// compares them without case.
+Result<std::vector<std::string>> table_columns(Connection& db, const std::string& table) {
+  KOLVO_TRY(Statement columns, db.prepare("SELECT name FROM pragma_table_xinfo(?1) ORDER BY cid"));
+  KOLVO_TRY_STATUS(columns.bind(1, std::string_view(table)));
+  std::vector<std::string> names;
+  while (true) {
+    KOLVO_TRY(bool row, columns.step());
+    if (!row) break;
+    KOLVO_TRY(std::string name, columns.text("name"));
+    names.push_back(std::move(name));
+  }
+  return names;
+}
 
 const FormatSchema& format_schema() {
   static const FormatSchema known = [] {
@@ -141,6 +164,11 @@ const FormatSchema& format_schema() {
           auto name = rows->text("name");
           if (type && name && *type == "table") all.tables.insert(*name);
         }
+      }
+      for (const std::string& table : all.tables) {
+        auto names = table_columns(*fresh, table);
+        if (!names) continue;
+        for (const std::string& name : *names) all.columns[table].insert(lower(name));
       }
     }
     return all;
@@ -237,6 +265,22 @@ Result<std::vector<std::string>> unknown_tables(Connection& db) {
     if (!format_schema().tables.contains(name)) found.push_back(std::move(name));
   }
   return found;
+}
+
+Result<std::vector<UnknownColumn>> unknown_columns(Connection& db) {
+  std::vector<UnknownColumn> found;
+  for (const auto& [table, known] : format_schema().columns) {
+    KOLVO_TRY(std::vector<std::string> names, table_columns(db, table));
+    for (std::string& name : names) {
+      if (!known.contains(lower(name))) found.push_back(UnknownColumn{table, std::move(name)});
+    }
+  }
+  return found;
+}
+
+bool is_virtual_table_text(std::string_view sql) {
+  const std::vector<std::string> tokens = sql_tokens(sql.substr(0, 64));
+  return tokens.size() >= 3 && tokens[0] == "create" && tokens[1] == "virtual" && tokens[2] == "table";
 }
 
 Status check_plain_schema(Connection& copy) {

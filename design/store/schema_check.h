@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -25,5 +26,17 @@ Status check_plain_schema(Connection& copy);
 // program's, or a later version's that left no history row), in the order
 // they were made; SQLite's own tables are not among them.
 Result<std::vector<std::string>> unknown_tables(Connection& db);
+
+// A column of one of the newest schema's tables that the schema does not
+// have (another program's ALTER TABLE ... ADD COLUMN), in the table's order.
+struct UnknownColumn {
+  std::string table;
+  std::string column;
+};
+// Known tables missing from `db` have none.
+Result<std::vector<UnknownColumn>> unknown_columns(Connection& db);
+
+// Whether a stored schema text makes a virtual table ("CREATE VIRTUAL TABLE").
+bool is_virtual_table_text(std::string_view sql);
 
 }  // namespace kolvo::design::store

@@ -97,6 +97,30 @@ Result<Connection> Connection::open_file_copy(int fd, std::size_t size) {
   return connection;
 }
 
+Result<Connection> Connection::open_image(std::string_view image) {
+  KOLVO_TRY(Connection connection, open_memory());
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.empty() ? 1 : image.size()));
+  if (bytes == nullptr) return fail("out of memory for a database of " + std::to_string(image.size()) + " bytes");
+  if (!image.empty()) std::memcpy(bytes, image.data(), image.size());
+  const int code = sqlite3_deserialize(connection.db_, "main", bytes, static_cast<sqlite3_int64>(image.size()),
+                                       static_cast<sqlite3_int64>(image.size()),
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  if (code != SQLITE_OK) return fail(error_text(connection.db_));
+  return connection;
+}
+
+Result<std::string> Connection::image() const {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
+  if (bytes == nullptr) {
+    if (size == 0) return std::string();
+    return fail("out of memory for a database of " + std::to_string(size) + " bytes");
+  }
+  std::string image(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  sqlite3_free(bytes);
+  return image;
+}
+
 Status Connection::limit_for_outside_file() {
   const struct {
     int limit;

@@ -43,6 +43,8 @@ class Connection {
   // system's text, or when the file ends early. SQLite takes no locks for the
   // copy: one thread at a time.
   static Result<Connection> open_file_copy(int fd, std::size_t size);
+  // A private, writable in-memory database made from the bytes of `image`.
+  static Result<Connection> open_image(std::string_view image);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -64,6 +66,9 @@ class Connection {
   // From now on a statement stops with SQLite's "interrupted" once the running
   // thread's token is cancelled (checked every hundred or so VM steps).
   void follow_current_token();
+
+  // The main database's bytes, as open_image takes them.
+  Result<std::string> image() const;
 
   bool in_transaction() const;
   // Rows changed by the last INSERT, UPDATE or DELETE.

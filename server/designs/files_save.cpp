@@ -52,24 +52,19 @@ void run_save_pause() {
   if (pause) pause();
 }
 
-// Whether two spellings name one place: compared whole once made absolute
-// and normal, so "./a.kolvo" and "a.kolvo" agree; links are not followed.
-bool same_place(const std::string& one, const std::string& other) {
-  std::error_code error;
-  const std::filesystem::path a = std::filesystem::absolute(one, error).lexically_normal();
-  if (error) return one == other;
-  const std::filesystem::path b = std::filesystem::absolute(other, error).lexically_normal();
-  if (error) return one == other;
-  return a == b;
-}
-
-// A save to the design's own file compares that file with what this design
-// last read or wrote there; a save elsewhere replaces what the caller chose.
-design::store::ReplaceGuard own_file_guard(DesignSession& session, const std::string& path) {
+// The design's own file as last read or written, wherever the save goes: the
+// store compares it only when the target is that file (by its place or its
+// inode), and writes what it held that this version does not read into any
+// target.
+design::store::ReplaceGuard own_file_guard(DesignSession& session) {
   std::lock_guard lock(session.mutex);
   const DesignState& state = session.state;
-  if (!state.file_path || !state.file_identity || !same_place(*state.file_path, path)) return {};
-  return design::store::ReplaceGuard{state.file_identity, state.file_unknown_tables};
+  design::store::ReplaceGuard guard;
+  guard.kept = state.file_kept;
+  if (!state.file_path || !state.file_identity) return guard;
+  guard.expected = state.file_identity;
+  guard.location = state.file_location;
+  return guard;
 }
 
 }  // namespace
@@ -183,7 +178,7 @@ Result<void, ApiError> write_design_file(const std::string& path, const design::
     if (!copy) return Unexpected<ApiError>{design_file_api_error(prefix, "not_saved", copy.error())};
     r0 = copy->revision;
     run_save_pause();
-    Status written = design::store::save_design_file(path, copy->record, catalog, own_file_guard(*session, path),
+    Status written = design::store::save_design_file(path, copy->record, catalog, own_file_guard(*session),
                                                      &written_identity);
     if (!written && written.error().code == design::store::SAVE_FILE_CHANGED)
       return Unexpected<ApiError>{api_error("file_changed", prefix + ": " + written.error().message)};
@@ -203,6 +198,7 @@ Result<void, ApiError> write_design_file(const std::string& path, const design::
   }
   state.file_path = path;
   state.file_identity = written_identity;
+  state.file_location = design::store::file_location(path).value_or(design::store::FileLocation{});
   return {};
 }
 
@@ -221,7 +217,11 @@ Result<DesignFileAnswer, ApiError> write_diagnostics_file(const std::string& lib
     }
     EditResult<DesignFileCopy> copy = copy_design_file(*session);
     if (!copy) return Unexpected<ApiError>{api_error_from_edit("design_not_written", copy.error())};
-    if (Status written = design::store::save_design_file(temporary.string(), copy->record, catalog); !written)
+    // The copy (the window's recovery copy among others) keeps what the
+    // design's file held that this version does not read, as a save does.
+    design::store::ReplaceGuard kept;
+    kept.kept = own_file_guard(*session).kept;
+    if (Status written = design::store::save_design_file(temporary.string(), copy->record, catalog, kept); !written)
       return Unexpected<ApiError>{api_error_from_edit("design_not_written", invalid_from(written.error()))};
     std::ifstream in(temporary, std::ios::binary);
     if (!in) return Unexpected<ApiError>{failed_task_error("cannot read " + temporary.string())};

@@ -473,7 +473,7 @@ service::Response save_library_stock(const AppState& state, service::Request& re
     Result<std::vector<LibraryStock>, ApiError> stocks = load_stock_library(path);
     if (!stocks) return error_response(std::move(stocks.error()));
     keep_library_stock(*stocks, name, params);
-    if (Result<void, ApiError> saved = save_stock_library(path, *stocks); !saved)
+    if (Result<void, ApiError> saved = save_stock_library(path, *stocks, &turn); !saved)
       return error_response(std::move(saved.error()));
   }
   Result<std::string> text = api_model::json_value_text(json{{"name", name}, {"params", params}});
@@ -484,7 +484,7 @@ service::Response save_library_stock(const AppState& state, service::Request& re
 service::Response remove_library_stock(const AppState& state, service::Request& request) {
   const std::string path = stock_library_path_for(state.library);
   StockLibraryTurn turn(path);
-  if (Result<void, ApiError> removed = remove_library_stock(path, path_param(request, "name")); !removed)
+  if (Result<void, ApiError> removed = remove_library_stock(path, path_param(request, "name"), &turn); !removed)
     return error_response(std::move(removed.error()));
   return service::Response::empty(204);
 }

@@ -311,7 +311,8 @@ Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>
   return out;
 }
 
-Result<void, ApiError> save_stock_library(const std::string& path, const std::vector<LibraryStock>& stocks) {
+Result<void, ApiError> save_stock_library(const std::string& path, const std::vector<LibraryStock>& stocks,
+                                          const StockLibraryTurn* turn) {
   Result<std::string, ApiError> text = stock_library_text(stocks);
   if (!text) return Unexpected<ApiError>{std::move(text.error())};
   // A library its reader would refuse is never written: every later read
@@ -320,8 +321,18 @@ Result<void, ApiError> save_stock_library(const std::string& path, const std::ve
     return Unexpected<ApiError>{stock_library_error(
         "write", "the library would take " + std::to_string(text->size()) + " bytes, more than the " +
                      std::to_string(kCheckedFileMaxBytes) + " bytes it may hold; it is left as it was")};
-  if (Status written = service::replace_file(path, *text); !written)
+  if (turn == nullptr) {
+    if (Status written = service::replace_file(path, *text); !written)
+      return Unexpected<ApiError>{stock_library_error("write", written.error().message)};
+    return {};
+  }
+  if (!turn->turn_) return Unexpected<ApiError>{stock_library_error("write", turn->refusal_)};
+  if (Status written = files::write_over(*turn->place_, *turn->turn_, *text, 0644); !written)
     return Unexpected<ApiError>{stock_library_error("write", written.error().message)};
+  if (Status synced = files::sync_folder(turn->place_->folder); !synced) {
+    return Unexpected<ApiError>{stock_library_error(
+        "write", "the system did not confirm that it reached the disk: " + synced.error().message)};
+  }
   return {};
 }
 
@@ -340,18 +351,39 @@ void keep_library_stock(std::vector<LibraryStock>& stocks, std::string_view name
   stocks.push_back(LibraryStock{std::string(name), std::move(params)});
 }
 
-Result<void, ApiError> remove_library_stock(const std::string& path, std::string_view name) {
+Result<void, ApiError> remove_library_stock(const std::string& path, std::string_view name,
+                                            const StockLibraryTurn* turn) {
   Result<std::vector<LibraryStock>, ApiError> stocks = load_stock_library(path);
   if (!stocks) return Unexpected<ApiError>{std::move(stocks.error())};
   const std::size_t before = stocks->size();
   std::erase_if(*stocks, [&](const LibraryStock& stock) { return stock.name == name; });
   if (stocks->size() == before) return {};
-  return save_stock_library(path, *stocks);
+  return save_stock_library(path, *stocks, turn);
 }
 
 StockLibraryTurn::StockLibraryTurn(const std::string& path) : lock_([&]() -> std::mutex& {
   // The mutex outlives every turn: the table keeps it for the process.
   return *turn_of(path);
-}()) {}
+}()) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (Status made = files::create_folders(path.substr(0, slash), 0755); !made) {
+      refusal_ = made.error().message;
+      return;
+    }
+  }
+  Result<files::FilePlace> place = files::file_place(path);
+  if (!place) {
+    refusal_ = place.error().message;
+    return;
+  }
+  Result<files::TargetLock> turn = files::TargetLock::acquire(*place);
+  if (!turn) {
+    refusal_ = turn.error().message;
+    return;
+  }
+  place_.emplace(std::move(*place));
+  turn_.emplace(std::move(*turn));
+}
 
 }  // namespace kolvo::server

@@ -5,8 +5,8 @@
 //
 // Writes replace the file (temporary, synced, renamed, folder synced): a crash
 // leaves the old library or the new. Changes of one path take turns
-// (`StockLibraryTurn`), so two load-change-save requests cannot lose one
-// another's entry.
+// (`StockLibraryTurn`), within this process and with every other Kolvo
+// process, so two load-change-save requests cannot lose one another's entry.
 #pragma once
 
 #include <mutex>
@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files/file_replace.h"
 #include "base/result.h"
 #include "server/error/api_error.h"
 
@@ -63,9 +64,13 @@ Result<std::vector<LibraryStock>, ApiError> load_stock_library(const std::string
 // ("stock.params.{key} holds …"), fails with stock_library_error("write", …).
 Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>& stocks);
 
+class StockLibraryTurn;
+
 // Creates missing folders; failures are stock_library_error("write", …) and
-// leave the old file as it was.
-Result<void, ApiError> save_stock_library(const std::string& path, const std::vector<LibraryStock>& stocks);
+// leave the old file as it was. With the path's turn held, the write is made
+// under it (its refusal, when the turn could not be had, is the save's).
+Result<void, ApiError> save_stock_library(const std::string& path, const std::vector<LibraryStock>& stocks,
+                                          const StockLibraryTurn* turn = nullptr);
 
 // The first of that name (byte for byte), or none.
 const LibraryStock* find_library_stock(const std::vector<LibraryStock>& stocks, std::string_view name);
@@ -74,16 +79,23 @@ const LibraryStock* find_library_stock(const std::vector<LibraryStock>& stocks, 
 void keep_library_stock(std::vector<LibraryStock>& stocks, std::string_view name, nlohmann::ordered_json params);
 
 // Writes only when an entry was dropped.
-Result<void, ApiError> remove_library_stock(const std::string& path, std::string_view name);
+Result<void, ApiError> remove_library_stock(const std::string& path, std::string_view name,
+                                            const StockLibraryTurn* turn = nullptr);
 
 // Held around a load, change and save of one path: one lock per path for the
-// life of the process.
+// life of the process, and the whole-file writes' turn of the path, which
+// other Kolvo processes take too (its folder made first when missing).
 class StockLibraryTurn {
  public:
   explicit StockLibraryTurn(const std::string& path);
 
  private:
+  friend Result<void, ApiError> save_stock_library(const std::string&, const std::vector<LibraryStock>&,
+                                                   const StockLibraryTurn*);
   std::unique_lock<std::mutex> lock_;
+  std::optional<files::FilePlace> place_;
+  std::optional<files::TargetLock> turn_;
+  std::string refusal_;  // why the turn could not be had
 };
 
 }  // namespace kolvo::server

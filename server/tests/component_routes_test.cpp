@@ -262,7 +262,18 @@ TEST_F(ComponentRoutes, SavingWritesItemsAndBundlesTomllibReadsBack) {
   ASSERT_EQ(save(R"({"name":"bundle","item_id":null})").status, 201);
   ASSERT_EQ(save(R"({"name":"spaces","item_id":"  "})").status, 201);
   expect_error(save(R"({"name":"x","item_id":")" + plain + " \"}"), 404, "not_found", "unknown item: " + plain + " ");
-  ASSERT_EQ(save(R"({"name":" one ","item_id":")" + off + "\"}").status, 201);  // replaced in place
+  // A name in use is refused, the library as it was; asked to, the save
+  // replaces it in place.
+  const std::string before = file_text(library_);
+  expect_error(save(R"({"name":" one ","item_id":")" + off + "\"}"), 409, "name_in_use",
+               "failed to save component: a component named \u201c one \u201d is in the library already: choose "
+               "another name, or replace it (save with \"replace\": true)");
+  EXPECT_EQ(file_text(library_), before);
+  const HttpAnswer replaced = save(R"({"name":" one ","item_id":")" + off + "\",\"replace\":true}");
+  ASSERT_EQ(replaced.status, 200) << replaced.body;
+  EXPECT_EQ(replaced.body, R"({"name":" one "})");
+  ASSERT_EQ(save(R"({"name":"fresh","item_id":")" + off + "\",\"replace\":true}").status, 201);  // nothing replaced
+  ASSERT_EQ(call("DELETE", "/components/fresh").status, 204);
 
   const json library = tomllib_json(library_);
   ASSERT_TRUE(library.is_object()) << file_text(library_);

@@ -242,6 +242,75 @@ TEST_F(DesignFiles, TwoServersSavingOneFileNeverSilentlyReplaceEachOther) {
   }
 }
 
+// Two servers with one design reached by two roads: one loads it through a
+// link to its folder, the other by its real path; neither road spelling the
+// other's, the file is still one. Whichever saves second is refused, the
+// first's save kept; a folder renamed since is the same folder.
+TEST_F(DesignFiles, TwoServersReachingOneFileByTwoPathsNeverReplaceEachOther) {
+  add_item("tray");
+  std::filesystem::create_directory(file("real"));
+  std::filesystem::create_directory_symlink(file("real"), file("via"));
+  const std::string real = file("real/shared.kolvo");
+  ASSERT_EQ(save(real).status, 204);
+  OtherServer other = other_server(folder_.path());
+  ASSERT_TRUE(other.server);
+  for (const bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "the folder renamed since" : "a link to the folder");
+    const std::string mine = renamed ? file("moved/shared.kolvo") : file("via/shared.kolvo");
+    const HttpAnswer loaded = call_at(*server_, "POST", "/designs/load", path_body(renamed ? real : mine));
+    ASSERT_EQ(loaded.status, 201) << loaded.body;
+    const std::string my_id = json::parse(loaded.body)["id"];
+    if (renamed) std::filesystem::rename(file("real"), file("moved"));
+    const std::string theirs_path = renamed ? file("moved/shared.kolvo") : real;
+    const HttpAnswer theirs = call_at(*other.server, "POST", "/designs/load", path_body(theirs_path));
+    ASSERT_EQ(theirs.status, 201) << theirs.body;
+    const std::string their_id = json::parse(theirs.body)["id"];
+    ASSERT_EQ(call_at(*other.server, "POST", "/designs/" + their_id + "/items", json{{"product", "project_box"}}.dump())
+                  .status,
+              201);
+    ASSERT_EQ(call_at(*other.server, "POST", "/designs/" + their_id + "/save", path_body(theirs_path)).status, 204);
+    const std::string after_theirs = test_support::file_text(theirs_path);
+    const HttpAnswer refused = call_at(*server_, "POST", "/designs/" + my_id + "/save", path_body(mine));
+    EXPECT_EQ(refused.status, 409) << refused.body;
+    EXPECT_EQ(test_support::file_text(theirs_path), after_theirs);
+    EXPECT_NE(sqlite(theirs_path, "SELECT product FROM item;").find("project_box"), std::string::npos);
+    if (renamed) std::filesystem::rename(file("moved"), file("real"));
+  }
+}
+
+// Another program in WAL mode commits after the load and is killed before
+// its commit reaches the file (the file's bytes, size and time unchanged):
+// the save is refused and the log kept; loaded again, the design holds the
+// commit, and its save leaves no log beside the file.
+TEST_F(DesignFiles, ACommitInTheWriteAheadLogIsNotReplacedBySaving) {
+  add_item("tray");
+  const std::string path = file("wal.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  ASSERT_EQ(run_command("sqlite3 " + testing::shell_quoted(path) + " 'PRAGMA journal_mode=WAL;' 2>&1").status, 0);
+  const HttpAnswer loaded = load(path);
+  ASSERT_EQ(loaded.status, 201) << loaded.body;
+  id_ = json::parse(loaded.body)["id"];
+  const std::string writer = "import os, sqlite3, sys\n"
+                             "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                             "c.execute('UPDATE item SET quantity = 9')\n"
+                             "os.kill(os.getpid(), 9)\n";
+  (void)test_support::run_program({"python3", "-c", writer, path});
+  ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+  const std::string file_before = test_support::file_text(path);
+  const std::string wal_before = test_support::file_text(path + "-wal");
+  const HttpAnswer refused = save(path);
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_EQ(test_support::file_text(path), file_before);
+  EXPECT_EQ(test_support::file_text(path + "-wal"), wal_before);
+  const HttpAnswer again = load(path);
+  ASSERT_EQ(again.status, 201) << again.body;
+  id_ = json::parse(again.body)["id"];
+  EXPECT_EQ(json::parse(again.body)["items"][0]["quantity"], 9) << again.body;
+  ASSERT_EQ(save(path).status, 204);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(std::filesystem::exists(path + suffix));
+  EXPECT_EQ(sqlite(path, "PRAGMA integrity_check; SELECT quantity FROM item;"), "ok\n9\n");
+}
+
 // The file held by the sqlite3 tool (its writer's exclusive lock): the load
 // and a save answer in the product's words and leave the file as it was.
 TEST_F(DesignFiles, AFileAnotherProgramHoldsLockedIsNeitherLoadedNorReplaced) {
@@ -282,6 +351,18 @@ TEST_F(DesignFiles, ATableThisVersionDoesNotKnowIsKeptByTheSave) {
   add_item("project_box");
   ASSERT_EQ(save(path).status, 204);
   EXPECT_EQ(sqlite(path, "SELECT a, quote(b) FROM later ORDER BY a; SELECT count(*) FROM item;"), "1|'one'\n2|X'02'\n2\n");
+  // Under another name too.
+  const std::string other = file("later-2.kolvo");
+  ASSERT_EQ(save(other).status, 204);
+  EXPECT_EQ(sqlite(other, "SELECT a, quote(b) FROM later ORDER BY a; SELECT count(*) FROM item;"), "1|'one'\n2|X'02'\n2\n");
+  // And in the design's copy (the window's recovery copy is one).
+  const HttpAnswer copied = call("GET", "/designs/" + id_ + "/diagnostics/file");
+  ASSERT_EQ(copied.status, 200) << copied.body.substr(0, 200);
+  const std::optional<std::string> bytes = kolvo::base64_decode(json::parse(copied.body)["kolvo_base64"].get<std::string>());
+  ASSERT_TRUE(bytes);
+  const std::string copy = file("copy.kolvo");
+  testing::write_whole_file(copy, *bytes);
+  EXPECT_EQ(sqlite(copy, "SELECT a, quote(b) FROM later ORDER BY a;"), "1|'one'\n2|X'02'\n");
 }
 
 // A read-only design: the load says so among the warnings, by its code, and

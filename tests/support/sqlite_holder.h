@@ -71,6 +71,13 @@ class SqliteHolder {
 
   bool ready() const { return ready_; }
 
+  // Sends more of the session (a COMMIT, say); false when the child is gone.
+  bool send(const std::string& sql) {
+    if (input_ < 0) return false;
+    const std::string text = sql + "\n";
+    return ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+
   // Ends the child: its input closes, so it rolls back and leaves.
   void release() {
     if (input_ >= 0) ::close(input_);

@@ -24,14 +24,11 @@ namespace kolvo::ui::bridge {
 
 namespace {
 
-// Loads the preferences file afresh, changes one key and writes it back; a
-// write that fails is said on the status line (the change then holds for
-// this run only).
+// Changes one key of the preferences file as it stands; a write that fails
+// is said on the status line (the change then holds for this run only).
 template <class Change>
 void change_preferences(AppModel& model, Change&& change) {
-  Preferences preferences = load_preferences(model.preferences_path);
-  change(preferences);
-  if (Status saved = save_preferences(preferences, model.preferences_path); !saved && model.context)
+  if (Status saved = update_preferences(model.preferences_path, change); !saved && model.context)
     model.context->show_status(std::string(kPreferenceNotKeptText) + saved.error().message);
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "design/components/component_intake.h"
 #include "design/store/file_replace.h"
 #include "design/tests/support/store_catalog.h"
 #include "definition/toml_document.h"
@@ -33,6 +34,12 @@ std::shared_ptr<const product::Product> test_product(std::string id) {
 
 JobItem item(std::string product, mark_base::Settings params = {}, std::uint32_t quantity = 1) {
   return JobItem::create(test_product(std::move(product)), std::move(params), quantity).value();
+}
+
+mark_base::Settings lettermark(std::string text) {
+  mark_base::Settings params;
+  params.set("MAKER_LETTERMARK", std::move(text));
+  return params;
 }
 
 std::vector<std::string> keys(const TomlValue& table) {
@@ -144,7 +151,7 @@ TEST_F(Library, SavesKeepTheOrderAndReplaceInPlace) {
   TomlValue::Array three;
   for (const char* p : {"a", "b", "c"}) three.push_back(item_to_toml(item(p)));
   ASSERT_TRUE(save_component(path(), "set", TomlValue::table({{"items", TomlValue::array(three), {}}})));
-  ASSERT_TRUE(save_component(path(), "tray", item_to_toml(item("tray", {}, 4))));
+  ASSERT_TRUE(save_component(path(), "tray", item_to_toml(item("tray", {}, 4)), true));
   auto library = load_component_library(path());
   ASSERT_TRUE(library) << library.error().message;
   EXPECT_EQ(keys(*library), (std::vector<std::string>{"tray", "bin \"x\"", "set"}));
@@ -159,6 +166,48 @@ TEST_F(Library, SavesKeepTheOrderAndReplaceInPlace) {
   EXPECT_TRUE(*removed);
   EXPECT_FALSE(*remove_component(path(), "nothing"));
   EXPECT_EQ(keys(*load_component_library(path())), (std::vector<std::string>{"tray", "set"}));
+}
+
+// A name in use is refused unless the caller asks to replace it; a write
+// that would make the library larger than it may hold is refused, the file
+// as it was, so every library written reads back; one an older version made
+// larger still reads, and shrinks by its removals.
+TEST_F(Library, ANameInUseAndALibraryPastItsBoundAreRefusedUnchanged) {
+  ASSERT_TRUE(save_component(path(), "tray", item_to_toml(item("tray"))));
+  const std::string one = file_text(path());
+  Status in_use = save_component(path(), "tray", item_to_toml(item("tray", {}, 4)));
+  ASSERT_FALSE(in_use);
+  EXPECT_EQ(in_use.error().code, design::kNameInUseCode);
+  EXPECT_EQ(in_use.error().message,
+            "a component named \u201ctray\u201d is in the library already: choose another name, or replace it");
+  EXPECT_EQ(file_text(path()), one);
+
+  // A library an older version wrote past the bound (two components of
+  // 8.5 MiB): it lists, takes no more (the file as it was), and a removal
+  // writes it smaller, after which it takes components again.
+  {
+    std::ofstream old(path(), std::ios::binary);
+    for (const char* name : {"a", "b"}) {
+      old << name << " = { product = \"tray\", params = { MAKER_LETTERMARK = \"" << std::string(17 << 19, 'M')
+          << "\" } }\n";
+    }
+  }
+  ASSERT_GT(fs::file_size(path()), design::kComponentLibraryMaxBytes);
+  auto listed = load_component_library(path());
+  ASSERT_TRUE(listed) << listed.error().message;
+  EXPECT_EQ(keys(*listed), (std::vector<std::string>{"a", "b"}));
+  const std::string oversize = file_text(path());
+  Status full = save_component(path(), "small", item_to_toml(item("tray")));
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().code, design::kLibraryFullCode);
+  EXPECT_NE(full.error().message.find("more than the 16777216 bytes it may hold; it is left as it was"),
+            std::string::npos)
+      << full.error().message;
+  EXPECT_TRUE(file_text(path()) == oversize);
+  EXPECT_TRUE(stray_files().empty());
+  ASSERT_TRUE(remove_component(path(), "a"));
+  EXPECT_TRUE(save_component(path(), "small", item_to_toml(item("tray"))));
+  EXPECT_EQ(keys(*load_component_library(path())), (std::vector<std::string>{"b", "small"}));
 }
 
 TEST_F(Library, ALibraryThatDoesNotParseIsLeftAsItIs) {

@@ -175,10 +175,9 @@ TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
 }
 
 // A WAL-mode file whose last commit sits only in its -wal file (copied while
-// the writer still held it open, so nothing was checkpointed) is refused with
-// a sentence naming the WAL file, never opened as the older design; once the
-// writer has closed and checkpointed, the same design opens with the commit.
-TEST(HostileDesignFile, ACommitOnlyInTheWalFileIsNeverOpenedSilentlyOlder) {
+// the writer still held it open, so nothing was checkpointed) opens with that
+// commit, as SQLite reads it, and the pair stays byte for byte as it was.
+TEST(HostileDesignFile, ACommitOnlyInTheWalFileIsReadAsSqliteReadsIt) {
   TempFolder folder;
   const std::string path = saved_design(folder, "box.kolvo");
   // The system's own VFS by name: other tests here install a default one of
@@ -196,12 +195,16 @@ TEST(HostileDesignFile, ACommitOnlyInTheWalFileIsNeverOpenedSilentlyOlder) {
   ASSERT_EQ(wrote, SQLITE_OK);
   ASSERT_FALSE(copied) << copied.message();
 
+  const std::string file_before = file_text(copy);
+  const std::string wal_before = file_text(copy + "-wal");
   RepairReport notes;
   auto pending = open_design_file(copy, empty_catalog(), notes);
-  ASSERT_FALSE(pending);
-  EXPECT_EQ(pending.error().message, "cannot open " + copy + ": its latest changes may be only in " + copy +
-                                         "-wal, which is not read; open and close the design in the program that "
-                                         "last wrote it, so that they are written into the file, then open it again");
+  ASSERT_TRUE(pending) << pending.error().message;
+  EXPECT_EQ(pending->items.at(0).quantity, 7);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(file_text(copy), file_before);
+  EXPECT_EQ(file_text(copy + "-wal"), wal_before);
+  EXPECT_FALSE(std::filesystem::exists(copy + "-shm"));
   auto checkpointed = open_design_file(path, empty_catalog(), notes);
   ASSERT_TRUE(checkpointed) << checkpointed.error().message;
   EXPECT_EQ(checkpointed->items.at(0).quantity, 7);

@@ -18,6 +18,7 @@
 #include "design/store/tests/crafted_files.h"
 #include "design/store/tests/cut_short_save.h"
 #include "design/store/tests/migration_fixture.h"
+#include "design/store/tests/opened_design.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::design::store {
@@ -28,14 +29,6 @@ using namespace testing;
 
 // The change of the save that was cut short.
 constexpr std::string_view kAddForty = "UPDATE item SET quantity = quantity + 40;";
-
-std::string saved(const TempFolder& folder, std::string_view name, int quantity, int params = 3) {
-  const std::string path = folder.file(name);
-  Status wrote = crafted::save_small_design(path, params);
-  EXPECT_TRUE(wrote) << wrote.error().message;
-  EXPECT_EQ(crafted::run_sqlite3(path, "UPDATE item SET quantity = " + std::to_string(quantity) + ";"), "");
-  return path;
-}
 
 // What the sqlite3 tool reads from a copy of the pair (it plays the journal
 // back into the copy, as any program would into the file).
@@ -112,6 +105,26 @@ std::string journal_of(const std::string& before, std::uint32_t extra_page = 0) 
   };
   for (std::uint32_t page = 1; page <= pages; ++page) record(page, before.substr((page - 1) * page_size, page_size));
   if (extra_page != 0) record(extra_page, std::string(page_size, '\0'));
+  return journal;
+}
+
+// A journal of one record, page `number` holding `data`, for a file of the
+// size `file` gives: a sound journal of no copy of the first page.
+std::string journal_of_one(const std::string& file, std::uint32_t number, const std::string& data) {
+  const std::uint32_t page_size = read_be(file, 14) & 0xFFFF;
+  const std::uint32_t nonce = 0x13579BDF;
+  std::string journal("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  put_be(journal, 1);
+  put_be(journal, nonce);
+  put_be(journal, static_cast<std::uint32_t>(file.size() / page_size));
+  put_be(journal, 512);
+  put_be(journal, page_size);
+  journal.resize(512, '\0');
+  put_be(journal, number);
+  journal += data;
+  std::uint32_t sum = nonce;
+  for (std::uint32_t i = page_size - 200; i > 0; i = i > 200 ? i - 200 : 0) sum += static_cast<unsigned char>(data[i]);
+  put_be(journal, sum);
   return journal;
 }
 
@@ -230,6 +243,13 @@ TEST(JournalBesideDesign, AJournalNotTheFilesIsSetAside) {
          test_support::write_whole_file(path + "-journal", journal_of(bytes, static_cast<std::uint32_t>(bytes.size() / 4096 + 3)));
        },
        "past the file's end"},
+      // Whose it is cannot be told from its header or its one page, but
+      // rolled back it breaks a whole file: it is not the file's.
+      {"another design's journal of one page and no copy of the first",
+       [&](const std::string& path) {
+         test_support::write_whole_file(path + "-journal", journal_of_one(file_text(path), 2, std::string(4096, '\0')));
+       },
+       "rolled back, it leaves the file's pages not fitting together"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -95,17 +95,27 @@ Position position_of_byte(std::string_view text, std::size_t byte) {
   return position;
 }
 
-std::string at_position(const Position& position) {
-  return " at byte " + std::to_string(position.byte) + " line " + std::to_string(position.line) + " column " +
+// `lead`: the bytes of a byte-order mark before the text, counted in the
+// byte offset only (an editor shows no column for it).
+std::string at_position(const Position& position, std::size_t lead) {
+  return " at byte " + std::to_string(position.byte + lead) + " line " + std::to_string(position.line) + " column " +
          std::to_string(position.column);
 }
 
-std::string parser_failure(std::string_view text, const yaml_parser_t& parser) {
+std::string parser_failure(std::string_view text, const yaml_parser_t& parser, std::size_t lead) {
   if (parser.error == YAML_MEMORY_ERROR) return "out of memory";
   std::string problem = parser.problem != nullptr ? parser.problem : "unknown parser error";
-  if (parser.error == YAML_READER_ERROR) return problem + at_position(position_of_byte(text, parser.problem_offset));
-  return problem + at_position(position_of_mark(text, parser.problem_mark));
+  if (parser.error == YAML_READER_ERROR) {
+    return problem + at_position(position_of_byte(text, parser.problem_offset), lead);
+  }
+  return problem + at_position(position_of_mark(text, parser.problem_mark), lead);
 }
+
+// YAML allows a byte-order mark at the start of a stream, and some editors
+// write one. Left to the parser, which skips it as a character of the first
+// line, it would put the first key one column in, so the second key ends the
+// mapping early. Only the stream's first bytes: a mark anywhere else is text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view text_of(const yaml_char_t* text) {
   return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
@@ -135,6 +145,8 @@ class AnchorNames {
 
 Result<std::vector<document::ValueTree>> parse_text(std::string_view text, std::string_view name, const std::string& invalid,
                                           DocBuilder& builder) {
+  const std::size_t lead = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  text.remove_prefix(lead);
   Parser parser(text);
   if (!parser.ready()) return fail(invalid + "out of memory");
   AnchorNames anchors;
@@ -143,7 +155,7 @@ Result<std::vector<document::ValueTree>> parse_text(std::string_view text, std::
     if (events % 1024 == 1023 && current_token_cancelled())
       return fail("reading " + std::string(name) + " was cancelled", "cancelled");
     const yaml_event_t* event = parser.next();
-    if (event == nullptr) return fail(invalid + parser_failure(text, parser.state()));
+    if (event == nullptr) return fail(invalid + parser_failure(text, parser.state(), lead));
     YamlEvent built;
     switch (event->type) {
       case YAML_STREAM_END_EVENT:
@@ -153,7 +165,7 @@ Result<std::vector<document::ValueTree>> parse_text(std::string_view text, std::
         continue;
       case YAML_ALIAS_EVENT: {
         const std::uint64_t id = anchors.find(event->data.alias.anchor);
-        if (id == 0) return fail(invalid + "found undefined alias" + at_position(position_of_mark(text, event->start_mark)));
+        if (id == 0) return fail(invalid + "found undefined alias" + at_position(position_of_mark(text, event->start_mark), lead));
         built.kind = YamlEvent::Kind::Alias;
         built.anchor = id;
         break;
@@ -188,7 +200,7 @@ Result<std::vector<document::ValueTree>> parse_text(std::string_view text, std::
         break;
       case DocBuilder::Stop::TooDeep:
         return fail(invalid + "nested deeper than " + std::to_string(document::MAX_VALUE_TREE_DEPTH) + " levels" +
-                    at_position(position_of_mark(text, event->start_mark)));
+                    at_position(position_of_mark(text, event->start_mark), lead));
       case DocBuilder::Stop::TooManyValues:
         return fail(invalid + "more than " + std::to_string(builder.max_values()) + " values (aliases included)");
       case DocBuilder::Stop::TooMuchText:
@@ -196,7 +208,7 @@ Result<std::vector<document::ValueTree>> parse_text(std::string_view text, std::
                     " bytes of text (aliases included)");
       case DocBuilder::Stop::DuplicateKey:
         return fail(invalid + "the key \"" + builder.duplicate_key() + "\" appears twice in one mapping" +
-                    at_position(position_of_mark(text, event->start_mark)));
+                    at_position(position_of_mark(text, event->start_mark), lead));
     }
   }
 }

@@ -123,6 +123,20 @@ TEST(YamlDocuments, EveryDocumentInTextOrder) {
   EXPECT_EQ(debug_of_documents("\xEF\xBB\xBF" "a: 1\n"), "Map({\"a\": Integer(1)})");
 }
 
+// A byte-order mark at the start of the stream (as some editors save YAML)
+// reads as no mark at all, whatever follows; a failure's byte offset counts
+// it, its column does not. Anywhere else it is a character of the text.
+TEST(YamlDocuments, AByteOrderMarkStartsTheStreamUnseen) {
+  for (const char* text : {"stock: {T: 6}\nitems: []\n", "%YAML 1.2\n---\na: 1\nb: 2\n", "- 1\n- 2\n",
+                           "# a comment\na:\n  b: 1\nc: 2\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(debug_of_documents(std::string("\xEF\xBB\xBF") + text), debug_of_documents(text));
+  }
+  EXPECT_EQ(failure_of("\xEF\xBB\xBF" "a: [1, 2\n"),
+            "invalid YAML: t.yaml: did not find expected ',' or ']' at byte 12 line 2 column 1");
+  EXPECT_EQ(debug_of_documents("a: \"\xEF\xBB\xBFx\"\n"), "Map({\"a\": Text(\"\xEF\xBB\xBFx\")})");
+}
+
 TEST(YamlDocuments, ParserFailuresNameTheFileAndThePosition) {
   EXPECT_EQ(failure_of("a: [1, 2\n"),
             "invalid YAML: t.yaml: did not find expected ',' or ']' at byte 9 line 2 column 1");

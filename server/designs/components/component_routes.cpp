@@ -27,6 +27,7 @@ namespace aj = api_model;
 struct SaveComponentRequest {
   std::optional<std::string> name;
   std::optional<std::string> item_id;
+  bool replace = false;  // a name in use is replaced, keeping its place
 };
 
 struct AddComponentRequest {
@@ -52,7 +53,8 @@ const aj::JsonRecordSpec<SaveComponentRequest>& save_request_spec() {
   static const aj::JsonRecordSpec<R> spec{
       "SaveComponentRequest",
       {aj::json_field("name", aj::FieldNeed::Defaulted, &R::name, aj::optional_form(aj::read_text)),
-       aj::json_field("item_id", aj::FieldNeed::Defaulted, &R::item_id, aj::optional_form(aj::read_text))}};
+       aj::json_field("item_id", aj::FieldNeed::Defaulted, &R::item_id, aj::optional_form(aj::read_text)),
+       aj::json_field("replace", aj::FieldNeed::Defaulted, &R::replace, aj::read_boolean)}};
   return spec;
 }
 
@@ -164,9 +166,16 @@ service::Response save_component_route(const AppState& state, service::Request& 
   }
   Result<definition::TomlValue, service::Response> component = component_of(**session, item_id);
   if (!component) return std::move(component.error());
-  if (Status saved = design::save_component(state.library, *body->name, *component); !saved)
+  Result<definition::TomlValue> before = design::load_component_library(state.library);
+  const bool replaced = before && before->find(*body->name) != nullptr;
+  if (Status saved = design::save_component(state.library, *body->name, *component, body->replace); !saved) {
+    if (saved.error().code == design::kNameInUseCode) {
+      return error_response(api_error("name_in_use", "failed to save component: " + saved.error().message +
+                                                         " (save with \"replace\": true)"));
+    }
     return not_saved(saved.error().message);
-  return json_response(201, summary_object(*body->name));
+  }
+  return json_response(replaced && body->replace ? 200 : 201, summary_object(*body->name));
 }
 
 service::Response add_component(const AppState& state, service::Request& request) {

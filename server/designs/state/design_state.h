@@ -43,6 +43,7 @@
 #include "design/session_design.h"
 #include "document/settings/stock.h"
 #include "design/store/file_guard.h"
+#include "design/store/kept_tables.h"
 #include "design/store/repair_report.h"
 #include "job/job_nest_records.h"
 #include "nest/nest_engine.h"
@@ -134,10 +135,14 @@ struct DesignState : DesignSnapshot {
   std::vector<CancelToken> fill_tokens;      // the palette fills and previews under way; cancelled at close
   std::optional<std::string> file_path;      // the file last opened or saved
   std::uint32_t saved_revision = 0;          // the revision at that open or save
-  // The file at `file_path` as last opened or saved: a save over it refuses a
-  // file that differs (another program's save).
+  // The file at `file_path` as last opened or saved, and where it is: a save
+  // over it, by any path that names it, refuses a file that differs
+  // (another program's save).
   std::optional<design::store::FileIdentity> file_identity;
-  bool file_unknown_tables = false;  // the file opened held tables this version does not know, kept by a save
+  design::store::FileLocation file_location;
+  // What the opened file held that this version does not read, which every
+  // save writes back.
+  std::shared_ptr<const design::store::KeptFileParts> file_kept;
 };
 
 DesignSnapshot clone_design_state(const DesignState& state);

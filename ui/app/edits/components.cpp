@@ -84,13 +84,38 @@ void start_save_component(AppModel& model) {
   if (!entered) return;
   std::string name(unicode::trim_white_space(*entered));
   if (name.empty()) return;
+  send_save_component(model, *design_id, std::move(name), std::move(item_id), false);
+}
+
+namespace {
+
+// A name in use is replaced only once the user says so.
+void ask_to_replace_component(AppModel& model, const std::string& design_id, const std::string& name,
+                              std::optional<std::string> item_id) {
+  if (!model.dialogs) return;
+  const std::optional<std::size_t> pressed = model.dialogs->ask_buttons(
+      "Save as component", "A component named \u201c" + name + "\u201d is in the library already.",
+      "Replace it with this one, or cancel and save under another name.", {"Replace", "Cancel"});
+  if (pressed != std::size_t{0}) return;
+  send_save_component(model, design_id, name, std::move(item_id), true);
+}
+
+}  // namespace
+
+void send_save_component(AppModel& model, const std::string& design_id, std::string name,
+                         std::optional<std::string> item_id, bool replace) {
   on_quick_lane(
       model,
-      [design_id = *design_id, name = std::move(name), item_id = std::move(item_id)](const client::Client& client) {
+      [design_id, name, item_id, replace](const client::Client& client) {
         return client::save_component(client, design_id, name,
-                                     item_id ? std::optional(client::ItemId(*item_id)) : std::nullopt);
+                                     item_id ? std::optional(client::ItemId(*item_id)) : std::nullopt, replace);
       },
-      [design_id = *design_id](AppModel& model, client::ClientResult<client::ComponentSummary> saved) {
+      [design_id, name, item_id](AppModel& model, client::ClientResult<client::ComponentSummary> saved) {
+        if (!saved && saved.error().code == "name_in_use" && model.context &&
+            !refusal_dropped(*model.context, design_id, saved.error())) {
+          ask_to_replace_component(model, design_id, name, item_id);
+          return;
+        }
         finish_save_component(model, design_id, std::move(saved));
       });
 }

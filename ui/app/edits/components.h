@@ -4,6 +4,7 @@
 // model is held weakly across each request.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ void offer_components(AppModel& model, const std::string& design_id,
 // "save_component": asks a name (trimmed; blank ends it); saves the selected
 // item, else the whole cut list. Nothing without a current design.
 void start_save_component(AppModel& model);
+// Saves under `name`; a name the library holds already is asked about
+// (Replace / Cancel) and saved again with `replace` only on Replace.
+void send_save_component(AppModel& model, const std::string& design_id, std::string name,
+                         std::optional<std::string> item_id, bool replace);
 // Qt thread. "Saved component “{name}”" (the library holds it, whatever the
 // window shows now) or "Couldn't save component: {message}"; a refusal once
 // the window has left `design_id` says nothing.

@@ -9,6 +9,12 @@
 #define TOML_MAX_NESTED_VALUES 100
 #include "ui/app/shell/preferences_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -16,8 +22,10 @@
 #include <string_view>
 #include <toml++/toml.h>
 
+#include "base/files/file_replace.h"
 #include "base/log.h"
 #include "base/unicode.h"
+#include "base/unique_fd.h"
 #include "service/files/replace_file.h"
 
 #ifndef KOLVO_TOML_NON_ASCII_WHITESPACE_FIX
@@ -28,20 +36,31 @@ namespace kolvo::ui {
 
 namespace {
 
-// Not a readable regular file reads as none, a folder in its place too (the
-// stream library reports its read by throwing).
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
-  } catch (const std::ios_base::failure&) {
-    return std::nullopt;
+// What is at the path: nothing (none), or the text of a regular file of at
+// most kPreferencesMaxBytes, read without blocking (a FIFO in its place is
+// refused, never waited on); anything else fails with the reason.
+Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return fail(std::strerror(errno));
   }
+  struct stat info{};
+  if (::fstat(fd.get(), &info) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  const auto too_large = "the file is larger than " + std::to_string(kPreferencesMaxBytes) + " bytes";
+  if (static_cast<std::uint64_t>(info.st_size) > kPreferencesMaxBytes) return fail(too_large);
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail(std::strerror(errno));
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > kPreferencesMaxBytes) return fail(too_large);
+  }
+  return std::optional<std::string>(std::move(text));
 }
 
 std::string_view theme_word(Theme theme) {
@@ -91,21 +110,54 @@ Result<Preferences> read_table(const toml::table& table) {
   return read;
 }
 
+
+// The preferences a file holds, and the keys of it this version does not
+// know (another version's), or why it does not read. None: no file.
+struct ReadPreferences {
+  Preferences preferences;
+  toml::table others;
+};
+
+Result<std::optional<ReadPreferences>> read_preferences(const std::filesystem::path& path) {
+  KOLVO_TRY(std::optional<std::string> text, read_file(path));
+  if (!text) return std::optional<ReadPreferences>();
+  if (!unicode::is_valid_utf8(*text)) return fail("it holds bytes that are not UTF-8");
+  toml::parse_result parsed = toml::parse(*text);
+  if (!parsed) return fail(std::string(parsed.error().description()) + position(parsed.error().source()));
+  KOLVO_TRY(Preferences preferences, read_table(parsed.table()));
+  ReadPreferences read{preferences, {}};
+  for (auto&& [key, node] : parsed.table()) {
+    const std::string_view name = key.str();
+    if (name != "starts" && name != "theme" && name != "quorvane_export") read.others.insert(key, node);
+  }
+  return std::optional<ReadPreferences>(std::move(read));
+}
+
 }  // namespace
 
 Preferences load_preferences(const std::filesystem::path& path) {
-  const std::optional<std::string> text = read_file(path);
-  if (!text || !unicode::is_valid_utf8(*text)) return Preferences{};
-  const auto rejected = [&](const std::string& problem) {
-    log::warn(kPrefsLogTarget, unicode::lossy_utf8(path.string()) + " is not read, its defaults used: " + problem);
+  Result<std::optional<ReadPreferences>> read = read_preferences(path);
+  if (!read) {
+    log::warn(kPrefsLogTarget,
+              unicode::lossy_utf8(path.string()) + " is not read, its defaults used: " + read.error().message);
     return Preferences{};
-  };
-  toml::parse_result parsed = toml::parse(*text);
-  if (!parsed) return rejected(std::string(parsed.error().description()) + position(parsed.error().source()));
-  Result<Preferences> read = read_table(parsed.table());
-  if (!read) return rejected(read.error().message);
-  return *read;
+  }
+  return *read ? (*read)->preferences : Preferences{};
 }
+
+namespace {
+
+// The keys of another version, after ours, as TOML writes them.
+std::string others_text(const toml::table& others) {
+  if (others.empty()) return {};
+  std::ostringstream out;
+  out << toml::toml_formatter(others, toml::format_flags::none);
+  std::string text = out.str();
+  if (!text.empty() && !text.ends_with('\n')) text += '\n';
+  return text;
+}
+
+}  // namespace
 
 std::string preferences_text(const Preferences& preferences) {
   const std::uint64_t starts = preferences.starts < kMaxStarts ? preferences.starts : kMaxStarts;
@@ -113,14 +165,35 @@ std::string preferences_text(const Preferences& preferences) {
          "\"\nquorvane_export = " + (preferences.quorvane_export ? "true" : "false") + "\n";
 }
 
+Status update_preferences(const std::filesystem::path& path, const std::function<void(Preferences&)>& change) {
+  KOLVO_TRY_STATUS(service::create_folders(path.parent_path().string(), 0755));
+  KOLVO_TRY(files::FilePlace place, files::file_place(path.string()));
+  KOLVO_TRY(files::TargetLock turn, files::TargetLock::acquire(place));
+  Result<std::optional<ReadPreferences>> read = read_preferences(path);
+  // What the file holds is a person's to mend: it is never written over.
+  if (!read) return fail("the file does not read (" + read.error().message + "), so it is left as it was");
+  ReadPreferences kept = *read ? std::move(**read) : ReadPreferences{};
+  change(kept.preferences);
+  const std::string text = preferences_text(kept.preferences) + others_text(kept.others);
+  if (text.size() > kPreferencesMaxBytes) {
+    return fail("the preferences would take " + std::to_string(text.size()) + " bytes, more than the " +
+                std::to_string(kPreferencesMaxBytes) + " a preferences file may hold; it is left as it was");
+  }
+  KOLVO_TRY_STATUS(files::write_over(place, turn, text, 0644));
+  if (Status synced = files::sync_folder(place.folder); !synced) {
+    return fail("the system did not confirm that it reached the disk: " + synced.error().message);
+  }
+  return ok();
+}
+
 Status save_preferences(const Preferences& preferences, const std::filesystem::path& path) {
-  return service::replace_file(path.string(), preferences_text(preferences));
+  return update_preferences(path, [&](Preferences& kept) { kept = preferences; });
 }
 
 void count_start(const std::filesystem::path& path) {
-  Preferences preferences = load_preferences(path);
-  if (preferences.starts < kMaxStarts) ++preferences.starts;
-  Status saved = save_preferences(preferences, path);
+  Status saved = update_preferences(path, [](Preferences& preferences) {
+    if (preferences.starts < kMaxStarts) ++preferences.starts;
+  });
   if (!saved) {
     log::warn(kPrefsLogTarget,
               "the start is not counted in " + unicode::lossy_utf8(path.string()) + ": " + saved.error().message);

@@ -88,6 +88,24 @@ TEST(Components, SaveThenAddThroughTheLibrary) {
             1);
   EXPECT_EQ(s.t->log->starting_with("ask_text").size(), 2u);
 
+  // The same name again is asked about: Cancel keeps the library's, Replace
+  // replaces it.
+  const std::string asked =
+      "ask_buttons Save as component: A component named \u201cTwo trays\u201d is in the library already. / Replace "
+      "it with this one, or cancel and save under another name. Replace|Cancel";
+  for (const std::size_t pressed : {std::size_t{1}, std::size_t{0}}) {
+    s.t->dialogs->paths.push_back("Two trays");
+    s.t->dialogs->buttons.push_back(pressed);
+    const std::size_t before = s.t->log->starting_with("ask_buttons").size();
+    start_save_component(*s.t->model);
+    ASSERT_TRUE(s.t->ui.run_until([&] { return s.t->log->starting_with("ask_buttons").size() == before + 1; }, 10s));
+    EXPECT_EQ(s.t->log->starting_with("ask_buttons").back(), asked);
+  }
+  ASSERT_TRUE(s.t->ui.run_until([&] {
+    const std::vector<std::string> shown = s.t->status.lines();
+    return std::count(shown.begin(), shown.end(), "Saved component \u201cTwo trays\u201d") == 2;
+  }, 10s));
+
   // A cancelled choice: no mark, nothing pending.
   {
     std::lock_guard guard(s.t->model->state_lock);

@@ -45,7 +45,7 @@ TEST(PreferencesFile, WhatReadsAsWhat) {
        Preferences{7, Theme::Dark, false}, false},
       {"an extra key skipped", "colour = [1, 2]\nstarts = 3\n[table]\nx = 1\n", Preferences{3, Theme::System, true},
        false},
-      {"not UTF-8", "starts = 9\ntheme = \"\xff\xfe\"\n", defaults, false},
+      {"not UTF-8", "starts = 9\ntheme = \"\xff\xfe\"\n", defaults, true},
       {"a capital theme", "starts = 5\ntheme = \"Dark\"\n", defaults, true},
       {"a negative count", "starts = -3\ntheme = \"dark\"\n", defaults, true},
       {"a float count", "starts = 2.0\n", defaults, true},
@@ -69,18 +69,20 @@ TEST(PreferencesFile, WhatReadsAsWhat) {
   }
 }
 
-// A folder where the file should be: the defaults, silently, and no throw.
+// A folder where the file should be: the defaults, with a warning, and no
+// throw; nothing is written over it.
 TEST(PreferencesFile, AFolderInItsPlaceReadsAsTheDefaults) {
   test_support::TempFolder folder;
   const fs::path path = fs::path(folder.path()) / "preferences.toml";
   fs::create_directories(path / "inside");
   test_support::CapturedLog log;
   EXPECT_EQ(load_preferences(path), Preferences{});
-  EXPECT_EQ(warnings_of(log), 0u) << log.text();
+  EXPECT_EQ(warnings_of(log), 1u) << log.text();
   EXPECT_FALSE(save_preferences(Preferences{}, path));
 }
 
-TEST(PreferencesFile, TheWriterPutsThreeLinesAndDropsOtherKeys) {
+// Our three keys first, then every key another version wrote, kept.
+TEST(PreferencesFile, TheWriterPutsThreeLinesAndKeepsOtherKeys) {
   test_support::TempFolder folder;
   const fs::path path = fs::path(folder.path()) / "nested" / "deeper" / "preferences.toml";
   ASSERT_TRUE(save_preferences(Preferences{2, Theme::Dark, true}, path));
@@ -90,7 +92,8 @@ TEST(PreferencesFile, TheWriterPutsThreeLinesAndDropsOtherKeys) {
   Preferences read = load_preferences(path);
   read.quorvane_export = false;
   ASSERT_TRUE(save_preferences(read, path));
-  EXPECT_EQ(test_support::file_text(path.string()), "starts = 4\ntheme = \"light\"\nquorvane_export = false\n");
+  EXPECT_EQ(test_support::file_text(path.string()),
+            "starts = 4\ntheme = \"light\"\nquorvane_export = false\nwindow = \"wide\"\n");
   EXPECT_EQ(load_preferences(path), read);
 }
 
@@ -102,10 +105,10 @@ TEST(PreferencesFile, CountingStarts) {
   count_start(path);
   EXPECT_EQ(load_preferences(path).starts, 2u);
 
-  // A rejected file counts from the defaults.
+  // A rejected file is a person's to mend: it is not counted over.
   write_bytes(path, "starts = 40\ntheme = \"Dark\"\n");
   count_start(path);
-  EXPECT_EQ(test_support::file_text(path.string()), "starts = 1\ntheme = \"system\"\nquorvane_export = true\n");
+  EXPECT_EQ(test_support::file_text(path.string()), "starts = 40\ntheme = \"Dark\"\n");
 
   // At the largest count the file holds, a start leaves it there.
   write_bytes(path, "starts = 9223372036854775807\ntheme = \"dark\"\n");

@@ -173,7 +173,9 @@ TEST(SetupWizardTest, ButtonsEscapeAndEditsReachTheSetupHandlers) {
 
   setup->findChild<QDoubleSpinBox*>("param_BED_W1")->setValue(800);
   auto* name = setup->findChild<QLineEdit*>("param_NAME2");
+  // As typed: QTest types no letter beyond ASCII.
   name->setText("Röuter");
+  emit name->textEdited(name->text());
   emit name->editingFinished();
   EXPECT_EQ(w.log->take(), (Lines{"setup_edit(1, BED_W1, 0, , 800)", "setup_edit(2, NAME2, 2, Röuter, 0)"}));
 
@@ -283,7 +285,8 @@ TEST(PreferencesWindowTest, ThemeExportAndFormEditsReachTheirHandlers) {
   window->findChild<QDoubleSpinBox*>("param_SHEET_W")->setValue(610);
   window->findChild<QDoubleSpinBox*>("param_BED_W")->setValue(1300);
   auto* maker = window->findChild<QLineEdit*>("param_MAKER");
-  maker->setText("North shop");
+  maker->clear();
+  QTest::keyClicks(maker, QStringLiteral("North shop"));
   emit maker->editingFinished();
   EXPECT_EQ(w.log->take(), (Lines{"preference_edit(0, {SHEET_W, 0, , 610})", "preference_edit(1, {BED_W, 0, , 1300})",
                                   "preference_edit(2, {MAKER, 2, North shop, 0})"}));

@@ -58,6 +58,8 @@ struct AppModelState {
   // While its dialog is open.
   std::optional<SetupWizard> setup;
   std::optional<std::filesystem::path> file;
+  // The open said the file's mode denies writing: a save must go elsewhere.
+  bool file_read_only = false;
   std::shared_ptr<EventSubscription> design_events;
   std::shared_ptr<EventSubscription> current_design_events;
   // A design is applied only when its revision is greater.

@@ -116,6 +116,7 @@ void apply_design_answer(AppModel& model, client::DesignView design) {
     std::lock_guard guard(model.state_lock);
     model.state.applied_revision = design.revision;
     model.state.design = design;
+    if (changed) model.state.file_read_only = false;
     if (design.file) {
       model.state.file = std::filesystem::path(*design.file);
       model.state.dirty = !design.saved;

@@ -132,19 +132,32 @@ void send_design_open(AppModel& model, const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> ask_save_path(AppModel& model);
 
+// A save the file refused, said in the status line and asked about: Save
+// As keeps the design under another name; Cancel keeps it open and unsaved.
+struct RefusedSave {
+  std::string_view status;  // after "Not saved: {name} "
+  std::string_view title;
+  std::string_view text;    // after "{name} "
+};
+
 // The file changed on disk since this design read or wrote it (another
-// window, program or user saved it), so it is not replaced unasked. Save As
-// keeps both; Cancel keeps the design open and unsaved.
-void ask_after_changed_file(AppModel& model, const std::filesystem::path& path, const std::string& message,
-                            const AfterSave& then) {
+// window, program or user saved it), so it is not replaced unasked.
+constexpr RefusedSave kChangedFile{
+    "changed on disk", "File changed on disk",
+    "was changed by another program or window since this design was opened or last saved. Saving here would "
+    "replace those changes, so it was not saved. Save this design under another name to keep both, or open the "
+    "file again to see what it holds now."};
+// The file's mode denies writing.
+constexpr RefusedSave kReadOnlyFile{"is read-only", "File is read-only",
+                                "is read-only, so this design was not saved. Save it under another name to keep "
+                                "your changes."};
+
+void ask_to_save_elsewhere(AppModel& model, const RefusedSave& refused, const std::filesystem::path& path,
+                           const std::string& message, const AfterSave& then) {
   const std::string name = path_display_name(path);
-  model.context->show_status("Not saved: " + name + " changed on disk");
+  model.context->show_status("Not saved: " + name + " " + std::string(refused.status));
   const std::optional<std::size_t> pressed = model.dialogs->ask_buttons(
-      "File changed on disk",
-      name + " was changed by another program or window since this design was opened or last saved. Saving here "
-             "would replace those changes, so it was not saved. Save this design under another name to keep both, "
-             "or open the file again to see what it holds now.",
-      message, {"Save As\u2026", "Cancel"});
+      std::string(refused.title), name + " " + std::string(refused.text), message, {"Save As\u2026", "Cancel"});
   if (!pressed || *pressed != 0) return;
   if (std::optional<std::filesystem::path> chosen = ask_save_path(model)) save_design_to(model, *chosen, then);
 }
@@ -158,8 +171,9 @@ void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id
   if (!model || design_left(*model->context, design_id)) return;
   if (!answer) {
     if (refusal_dropped(*model->context, design_id, answer.error())) return;
-    if (answer.error().code == "file_changed") {
-      ask_after_changed_file(*model, path, answer.error().message, then);
+    if (answer.error().code == "file_changed" || answer.error().code == "read_only_file") {
+      ask_to_save_elsewhere(*model, answer.error().code == "file_changed" ? kChangedFile : kReadOnlyFile, path,
+                            answer.error().message, then);
       return;
     }
     model->context->show_status("Error: " + answer.error().message);
@@ -169,6 +183,7 @@ void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id
   {
     std::lock_guard guard(model->state_lock);
     model->state.file = path;
+    model->state.file_read_only = false;
     // A change made after the save was sent is not in the file.
     changed_since = model->state.changes_made != changes_saved;
     model->state.dirty = changed_since;

@@ -5,10 +5,10 @@
 //
 // Unsaved changes are never dropped unasked: New and every open first ask to
 // save, and go on only once saved or discarded. Nor is another's save: a
-// save refused because the file changed on disk since it was read asks to
-// save under another name. Nor is a value still being typed: every command
-// that reads, saves or ends the design finishes it first
-// (`finish_typed_value`).
+// save refused because the file changed on disk since it was read, or
+// because the file is read-only, asks to save under another name. Nor is a
+// value still being typed: every command that reads, saves or ends the
+// design finishes it first (`finish_typed_value`).
 //
 // Operations and answers on the Qt thread; requests on "kolvo-client-writes"
 // behind the edits they carry. The state lock is never held across a dialog,

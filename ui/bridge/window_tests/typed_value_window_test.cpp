@@ -307,8 +307,8 @@ TEST_F(TypedValueWindowTest, EveryCommandTakesTheValueBeingTypedFirst) {
     EXPECT_TRUE(gui_test::window_facts("main_window")->visible) << "Cancel keeps the window";
   }
 
-  // Export: its request follows the edit's.
-  ASSERT_TRUE(show_tab_size());
+  // Export: its request follows the edit's, an item's edit waiting for the
+  // typing pause included, and the CAM page's.
   const std::filesystem::path job = std::filesystem::path(home_.path()) / "job";
   std::filesystem::create_directory(job);
   {
@@ -317,24 +317,36 @@ TEST_F(TypedValueWindowTest, EveryCommandTakesTheValueBeingTypedFirst) {
     model_->export_pane->include_models = model_->export_pane->include_printed = false;
     model_->export_pane->include_guides = false;
   }
-  served_.requests->clear();
-  ASSERT_TRUE(gui_test::type_over("main_window", "tab_size", "8"));
-  gui_test::run_in_modal_when([](const gui_test::ModalFacts& m) { return m.kind == "QFileDialog"; },
-                              [job] { EXPECT_TRUE(gui_test::choose_in_file_dialog(job)); }, 20s);
-  bool reported = false;
-  gui_test::run_in_modal_when(
-      [](const gui_test::ModalFacts& m) { return m.kind == "QMessageBox" && m.text.starts_with("Exported "); },
-      [&reported] { reported = true; }, 300s);
-  // A button pressed without moving the focus, as its shortcut would.
-  events().shell->action("export_files");
-  ASSERT_TRUE(wait_for([&] { return reported; }, 300s)) << status_line();
-  const std::vector<std::string> seen = served_.requests->seen();
-  const auto edit = std::ranges::find_if(seen, [](const std::string& s) { return s.starts_with("PATCH ") && s.ends_with("/cam"); });
-  const auto exported = std::ranges::find_if(seen, [](const std::string& s) { return s.starts_with("POST ") && s.ends_with("/export-job"); });
-  ASSERT_NE(edit, seen.end()) << ::testing::PrintToString(seen);
-  ASSERT_NE(exported, seen.end()) << ::testing::PrintToString(seen);
-  EXPECT_LT(edit - seen.begin(), exported - seen.begin()) << "the export was asked for before the edit";
+  const std::string box = first_item_of("project_box");
+  for (const auto& [field, typed] : {std::pair{"param_L", "170"}, std::pair{"tab_size", "8"}}) {
+    SCOPED_TRACE(field);
+    if (std::string(field) == "param_L") {
+      ASSERT_TRUE(open_item(box));
+    } else {
+      ASSERT_TRUE(show_tab_size());
+    }
+    pump(100);
+    served_.requests->clear();
+    ASSERT_TRUE(gui_test::type_over("main_window", field, typed));
+    gui_test::run_in_modal_when([](const gui_test::ModalFacts& m) { return m.kind == "QFileDialog"; },
+                                [job] { EXPECT_TRUE(gui_test::choose_in_file_dialog(job)); }, 20s);
+    bool reported = false;
+    gui_test::run_in_modal_when(
+        [](const gui_test::ModalFacts& m) { return m.kind == "QMessageBox" && m.text.starts_with("Exported "); },
+        [&reported] { reported = true; }, 300s);
+    // A button pressed without moving the focus, as its shortcut would.
+    events().shell->action("export_files");
+    ASSERT_TRUE(wait_for([&] { return reported; }, 300s)) << status_line();
+    const std::vector<std::string> seen = served_.requests->seen();
+    const auto edit = std::ranges::find_if(seen, [](const std::string& s) { return s.starts_with("PATCH "); });
+    const auto exported =
+        std::ranges::find_if(seen, [](const std::string& s) { return s.starts_with("POST ") && s.ends_with("/export-job"); });
+    ASSERT_NE(edit, seen.end()) << ::testing::PrintToString(seen);
+    ASSERT_NE(exported, seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_LT(edit - seen.begin(), exported - seen.begin()) << "the export was asked for before the edit";
+  }
   EXPECT_EQ(server_design().cam.tabs.size, 8);
+  EXPECT_EQ(held_item(box)->params["L"], 170);
 
   // New, saved first: the file holds the value, the new design has none of it.
   ASSERT_TRUE(gui_test::show_tab("main_window", "sidebar", "Setup"));

@@ -455,7 +455,7 @@ TEST_F(TypedValueWindowTest, WhatReplacesTheDesignStockOrItemGetsNoneOfTheValueB
                               nlohmann::ordered_json{{"name", "Oak"}, {"params", nullptr}, {"copy", nullptr},
                                                      {"library", nullptr}});
   ASSERT_TRUE(added) << added.error().text();
-  ASSERT_TRUE(wait_for([&] { return shows_label_starting("Board length 777 was not applied: another stock"); }, 30s))
+  EXPECT_TRUE(wait_for([&] { return shows_label_starting("Board length 777 was not applied: another stock"); }, 30s))
       << status_line();
   ASSERT_TRUE(gui_test::press_chord("main_window", "Tab"));
   pump(500);
@@ -468,7 +468,7 @@ TEST_F(TypedValueWindowTest, WhatReplacesTheDesignStockOrItemGetsNoneOfTheValueB
   ASSERT_TRUE(open_item(box));
   ASSERT_TRUE(gui_test::type_over("main_window", "param_L", "333"));
   ASSERT_TRUE(client::delete_for_design(client, "/designs/" + design_id + "/items/" + box));
-  ASSERT_TRUE(wait_for([] {
+  EXPECT_TRUE(wait_for([] {
     return gui_test::label_text("main_window", "outline_warning").value_or("").starts_with("Length 333 was not applied");
   }, 30s));
   ASSERT_TRUE(gui_test::press_chord("main_window", "Tab"));
@@ -486,7 +486,7 @@ TEST_F(TypedValueWindowTest, WhatReplacesTheDesignStockOrItemGetsNoneOfTheValueB
   ASSERT_TRUE(gui_test::type_over("main_window", "param_SHEET_L", "778"));
   const std::filesystem::path other = copy_of_the_example("other.kolvo");
   ASSERT_TRUE(client::load_design(client, other.string()));
-  ASSERT_TRUE(wait_for([&] { return shows_label_starting("Board length 778 was not applied: another design"); }, 30s))
+  EXPECT_TRUE(wait_for([&] { return shows_label_starting("Board length 778 was not applied: another design"); }, 30s))
       << status_line();
   EXPECT_EQ(gui_test::number_value("main_window", "param_SHEET_L"), 600.0);
   ASSERT_TRUE(gui_test::press_chord("main_window", "Tab"));

@@ -57,16 +57,28 @@ class WheelToFocusedField final : public QObject {
 
 }  // namespace
 
-EditedField* focused_field() {
-  for (QWidget* widget = QApplication::focusWidget(); widget != nullptr; widget = widget->parentWidget()) {
+namespace {
+
+// The field `focus` is, or is inside, in its window.
+EditedField* field_at(QWidget* focus) {
+  for (QWidget* widget = focus; widget != nullptr; widget = widget->parentWidget()) {
     if (auto* field = dynamic_cast<EditedField*>(widget)) return field;
     if (widget->isWindow()) break;
   }
   return nullptr;
 }
 
+}  // namespace
+
+EditedField* focused_field() { return field_at(QApplication::focusWidget()); }
+
 QString finish_focused_edit() {
   EditedField* field = focused_field();
+  return field != nullptr ? field->finish_edit() : QString();
+}
+
+QString finish_edit_in(QWidget* window) {
+  EditedField* field = window != nullptr ? field_at(window->focusWidget()) : nullptr;
   return field != nullptr ? field->finish_edit() : QString();
 }
 

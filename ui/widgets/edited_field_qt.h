@@ -38,6 +38,9 @@ EditedField* focused_field();
 // The focused field's edit finished (see EditedField::finish_edit): empty
 // when taken or when nothing was being typed, else the field's sentence.
 QString finish_focused_edit();
+// The same for the field that has, or last had, the focus in `window`,
+// active or not (a window closing).
+QString finish_edit_in(QWidget* window);
 // The focused field's edit given up when the field is inside `within`:
 // "{caption} {typed}" ("Board length 750"), or empty when nothing was.
 QString drop_focused_edit(const QWidget* within);

@@ -182,6 +182,8 @@ Result<void, ApiError> write_design_file(const std::string& path, const design::
                                                      &written_identity);
     if (!written && written.error().code == design::store::SAVE_FILE_CHANGED)
       return Unexpected<ApiError>{api_error("file_changed", prefix + ": " + written.error().message)};
+    if (!written && written.error().code == design::store::SAVE_READ_ONLY)
+      return Unexpected<ApiError>{api_error("read_only_file", prefix + ": " + written.error().message)};
     if (!written)
       return Unexpected<ApiError>{design_file_api_error(prefix, "not_saved", invalid_from(written.error()))};
   }

@@ -42,6 +42,7 @@ constexpr std::array kCodes{
     ApiErrorCode{"cam_rejected", 422, "the CAM application refused the request"},
     ApiErrorCode{"library_error", 422, "the stock library or the component library cannot be read or written"},
     ApiErrorCode{"not_saved", 422, "a settings section, the design file or the component library cannot be written"},
+    ApiErrorCode{"read_only_file", 422, "the design file's mode denies writing: save it under another name"},
     ApiErrorCode{"not_loadable", 422, "a design file cannot be loaded"},
     ApiErrorCode{"not_added", 422, "a component cannot be added"},
     ApiErrorCode{"internal", 500, "the background task of the route failed"},

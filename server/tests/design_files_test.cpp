@@ -378,7 +378,7 @@ TEST_F(DesignFiles, AReadOnlyDesignSaysSoAndIsNotReplaced) {
   id_ = json::parse(loaded.body)["id"];
   const HttpAnswer warnings = call("GET", "/designs/" + id_ + "/warnings");
   EXPECT_NE(warnings.body.find("\"read_only_file\""), std::string::npos) << warnings.body;
-  testing::expect_error(save(path), 422, "not_saved",
+  testing::expect_error(save(path), 422, "read_only_file",
                         "failed to save design to " + path + ": cannot save " + path + ": " + path +
                             " is read-only: save it under another name");
   EXPECT_EQ(test_support::file_text(path), before);

@@ -197,10 +197,11 @@ void store_current_design_subscription(AppModel& model, std::shared_ptr<EventSub
   store_subscription(model, &AppModelState::current_design_events, std::move(subscription));
 }
 
-void mark_design_changed(AppModel& model) {
+void mark_design_changed(AppModel& model, bool made_here) {
   {
     std::lock_guard guard(model.state_lock);
     model.state.dirty = true;
+    if (made_here) ++model.state.changes_made;
   }
   update_window_title(model);
 }

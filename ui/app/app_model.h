@@ -58,6 +58,8 @@ struct AppModelState {
   // While its dialog is open.
   std::optional<SetupWizard> setup;
   std::optional<std::filesystem::path> file;
+  // The open said the file's mode denies writing: a save must go elsewhere.
+  bool file_read_only = false;
   std::shared_ptr<EventSubscription> design_events;
   std::shared_ptr<EventSubscription> current_design_events;
   // A design is applied only when its revision is greater.
@@ -70,6 +72,9 @@ struct AppModelState {
   // client is dropped when an open began meanwhile.
   std::uint64_t opens_begun = 0;
   bool dirty = false;
+  // Every change the user made here, counted: a save answered after a later
+  // change leaves the design unsaved.
+  std::uint64_t changes_made = 0;
   // Set once by the shut-down: a subscription starting later is stopped at once.
   bool closing = false;
   // Asking whether to open the design kept at the last end.
@@ -139,7 +144,9 @@ std::optional<client::DesignView> current_design_view(const AppModel& model);
 void store_design_subscription(AppModel& model, std::shared_ptr<EventSubscription> subscription);
 void store_current_design_subscription(AppModel& model, std::shared_ptr<EventSubscription> subscription);
 
-void mark_design_changed(AppModel& model);
+// Unsaved now. A change made here (not one another client made) counts
+// against a save already on its way (`AppModelState::changes_made`).
+void mark_design_changed(AppModel& model, bool made_here = true);
 
 // Applies through `apply_design_answer`; once the model is gone, applying
 // and re-showing do nothing.

@@ -103,6 +103,12 @@ void refresh_export_pane(ExportPaneState& pane, const PaneHooks& hooks, const cl
 void apply_design_answer(AppModel& model, client::DesignView design) {
   const std::optional<std::string> shown = model.context->current_design_id();
   const bool changed = !shown || *shown != design.id;
+  // A value being typed for the design shown never lands in the one that
+  // replaces it; the user is told what was not applied.
+  if (changed && shown && model.window.shell) {
+    if (const std::optional<std::string> dropped = model.window.shell->drop_edit_in_progress())
+      model.context->show_status(*dropped + " was not applied: another design was opened");
+  }
   // The id changes before the stored design, so tasks finishing meanwhile
   // already drop answers of the previous design.
   model.context->replace_current_design_id(design.id);
@@ -110,6 +116,7 @@ void apply_design_answer(AppModel& model, client::DesignView design) {
     std::lock_guard guard(model.state_lock);
     model.state.applied_revision = design.revision;
     model.state.design = design;
+    if (changed) model.state.file_read_only = false;
     if (design.file) {
       model.state.file = std::filesystem::path(*design.file);
       model.state.dirty = !design.saved;
@@ -157,6 +164,7 @@ void settle_design_answer(client::ClientResult<client::DesignView> answer, const
   // A write registered without a design id holds the empty entry.
   const std::string registered = capture.design_id.value_or(std::string());
   if (answer) {
+    capture.gate->withdraw_refusal();
     capture.gate->finish_edit(registered, std::move(*answer));
     return;
   }
@@ -165,7 +173,10 @@ void settle_design_answer(client::ClientResult<client::DesignView> answer, const
   capture.gate->set_last_failed_design(capture.design_id);
   const client::ClientError error = worded_error(std::move(answer).error());
   const std::string text = wording ? wording(error) : "Error: " + error.message;
-  if (target) target(text);
+  if (target) {
+    target(text);
+    capture.gate->said_refusal(text);
+  }
   if (editor_target) editor_target(error.message);
   if (capture.resync) capture.resync(*capture.gate);
 }

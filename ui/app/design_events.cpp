@@ -309,7 +309,7 @@ void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::str
     no_file = !live->state.file.has_value();
     start = announce_revision(live->state.design_fetch, design_id, revision, DesignFetchFold::Clock::now());
   }
-  if (no_file) mark_design_changed(*live);
+  if (no_file) mark_design_changed(*live, false);
   start_design_fetch(*live, design_id, start);
 }
 

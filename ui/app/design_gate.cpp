@@ -97,4 +97,18 @@ std::optional<std::string> DesignGate::last_failed_design() const {
   return last_failed_design_;
 }
 
+void DesignGate::said_refusal(std::string text) {
+  std::lock_guard guard(failed_lock_);
+  said_refusal_ = std::move(text);
+}
+
+void DesignGate::withdraw_refusal() {
+  std::string said;
+  {
+    std::lock_guard guard(failed_lock_);
+    said = std::exchange(said_refusal_, std::string());
+  }
+  if (!said.empty()) access_->withdraw_status(said);
+}
+
 }  // namespace kolvo::ui

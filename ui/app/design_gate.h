@@ -72,6 +72,12 @@ class DesignGate : public std::enable_shared_from_this<DesignGate> {
   void set_last_failed_design(std::optional<std::string> design_id);
   std::optional<std::string> last_failed_design() const;
 
+  // The status line's sentence for the last refused write. The next write
+  // answered takes it down, while the line still says it: the state it
+  // spoke of has gone.
+  void said_refusal(std::string text);
+  void withdraw_refusal();
+
  private:
   std::shared_ptr<const ClientAccess> access_;
   std::shared_ptr<DesignPort> port_;
@@ -80,6 +86,7 @@ class DesignGate : public std::enable_shared_from_this<DesignGate> {
   std::uint64_t write_generation_ = 0;       // under pending_lock_
   mutable std::mutex failed_lock_;
   std::optional<std::string> last_failed_design_;
+  std::string said_refusal_;  // under failed_lock_
 };
 
 }  // namespace kolvo::ui

@@ -17,6 +17,7 @@ void refresh_stocks_pane(AppModel& model, const client::DesignView& design) {
   std::size_t selected = 0;
   std::vector<std::string> library;
   std::vector<client::FormFieldSpec> fields;
+  bool other_stock = false;
   {
     std::lock_guard guard(model.state_lock);
     StockPaneMemory& memory = model.state.stock_view;
@@ -32,11 +33,19 @@ void refresh_stocks_pane(AppModel& model, const client::DesignView& design) {
         selected = kept == ids.end() ? 0 : static_cast<std::size_t>(kept - ids.begin());
       }
     }
+    const std::string now_selected = ids.empty() ? std::string() : ids[selected];
+    other_stock = memory.design_id == design.id && memory.selected != now_selected;
     memory.design_id = design.id;
-    memory.selected = ids.empty() ? std::string() : ids[selected];
+    memory.selected = now_selected;
     memory.stock_ids = ids;
     library = model.state.stock_library;
     fields = model.state.stock_fields;
+  }
+  // The form is about to show another stock (one added or removed
+  // elsewhere): a value typed for the one it showed is not given to it.
+  if (other_stock) {
+    if (const std::optional<std::string> dropped = model.window.stocks->drop_edit_in_progress())
+      model.context->show_status(*dropped + " was not applied: another stock is shown");
   }
   std::vector<std::string> labels;
   for (std::size_t i = 0; i < design.stocks.size(); ++i)

@@ -30,10 +30,11 @@ std::string title_label(std::string_view version) {
 }
 
 std::string compose_window_title(std::string_view label, const std::optional<std::filesystem::path>& file,
-                                 bool dirty) {
+                                 bool dirty, bool read_only) {
   std::string title(label);
   title += " \u2014 ";
   title += file ? unicode::lossy_utf8(file->native()) : std::string("Untitled");
+  if (file && read_only) title += " (read-only)";
   if (dirty) title += " \u2022";
   return title;
 }
@@ -42,13 +43,15 @@ void update_window_title(const AppModel& model) {
   std::lock_guard title(model.title_lock);
   std::optional<std::filesystem::path> file;
   bool dirty = false;
+  bool read_only = false;
   {
     std::lock_guard state(model.state_lock);
     file = model.state.file;
     dirty = model.state.dirty;
+    read_only = model.state.file_read_only;
   }
   if (model.window.shell)
-    model.window.shell->set_title(compose_window_title(title_label(program_version()), file, dirty));
+    model.window.shell->set_title(compose_window_title(title_label(program_version()), file, dirty, read_only));
 }
 
 }  // namespace kolvo::ui

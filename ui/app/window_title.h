@@ -21,9 +21,9 @@ bool is_release_version(std::string_view version);
 std::string title_label(std::string_view version);
 
 // The label, " — ", the file as text (invalid bytes as U+FFFD) or "Untitled",
-// and " •" when `dirty`.
+// " (read-only)" when the file's mode denies writing, and " •" when `dirty`.
 std::string compose_window_title(std::string_view label, const std::optional<std::filesystem::path>& file,
-                                 bool dirty);
+                                 bool dirty, bool read_only = false);
 
 // Qt thread. Holds the title lock throughout, the state lock only while
 // copying.

@@ -100,6 +100,9 @@ class StockPaneView {
   virtual void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) = 0;
   virtual void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
                               const std::vector<std::string>& library_names) = 0;
+  // A value being typed in the stock form or the stock's name, given up
+  // before another stock is shown there: "{caption} {typed}", or none.
+  virtual std::optional<std::string> drop_edit_in_progress() = 0;
 };
 
 class SettingsPaneView {
@@ -139,6 +142,14 @@ class ShellPaneView {
   // PNG bytes; none without a window.
   virtual std::optional<std::vector<std::uint8_t>> grab_main_window() = 0;
   virtual void open_report_window(std::shared_ptr<bug_report::ReportController> report) = 0;
+  // The value being typed in the focused field of any of the windows,
+  // finished as leaving the field finishes it: none when taken (its edit
+  // raised before this returns) or when none was being typed; else the
+  // field's sentence, the text kept in the field.
+  virtual std::optional<std::string> finish_edit_in_progress() = 0;
+  // A value being typed in the main window's focused field, given up before
+  // another design is shown: "{caption} {typed}", or none.
+  virtual std::optional<std::string> drop_edit_in_progress() = 0;
 };
 
 struct WindowViews {

@@ -197,6 +197,33 @@ std::optional<std::vector<std::uint8_t>> ShellPresenter::grab_main_window() {
   return png;
 }
 
+namespace {
+
+std::optional<std::string> said(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ShellPresenter::finish_edit_in_progress() {
+  std::string sentence;
+  on_window([&](widgets::MainWindow& window) { sentence = window.finish_edit_in_progress(); });
+  return said(std::move(sentence));
+}
+
+std::optional<std::string> ShellPresenter::drop_edit_in_progress() {
+  std::string dropped;
+  on_window([&](widgets::MainWindow& window) { dropped = window.drop_edit_in_progress(); });
+  return said(std::move(dropped));
+}
+
+std::optional<std::string> StockPresenter::drop_edit_in_progress() {
+  std::string dropped;
+  on_window([&](widgets::MainWindow& window) { dropped = window.stocks().drop_edit_in_progress(); });
+  return said(std::move(dropped));
+}
+
 WindowViews main_window_views() {
   WindowViews views;
   views.shell = std::make_shared<ShellPresenter>();

@@ -37,6 +37,8 @@ class ShellPresenter final : public ShellPaneView {
   void show_about(const AboutView& about) override;
   std::optional<std::vector<std::uint8_t>> grab_main_window() override;
   void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
+  std::optional<std::string> finish_edit_in_progress() override;
+  std::optional<std::string> drop_edit_in_progress() override;
 };
 
 class SheetPresenter final : public SheetPaneView {
@@ -73,6 +75,7 @@ class StockPresenter final : public StockPaneView {
   void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
   void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
                       const std::vector<std::string>& library_names) override;
+  std::optional<std::string> drop_edit_in_progress() override;
 };
 
 class SettingsPresenter final : public SettingsPaneView {

@@ -15,6 +15,7 @@
 
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/cards_qt.h"
+#include "ui/widgets/edited_field_qt.h"
 #include "ui/widgets/number_field_qt.h"
 #include "ui/widgets/param_form_qt.h"
 
@@ -92,12 +93,6 @@ void fill_and_select(QComboBox* box, const std::vector<std::string>& entries, st
 
 void select(QComboBox* box, std::int32_t index) {
   box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-}
-
-// A number the user is typing, not committed yet, is left alone.
-void write_number(NumberField* field, double value) {
-  if (field->hasFocus() && field->has_uncommitted_text()) return;
-  field->setValue(value);
 }
 
 }  // namespace
@@ -219,10 +214,10 @@ ItemCard::ItemCard(CardEvents& events, const ItemPanel& panel, QWidget* parent)
 ItemCard::~ItemCard() = default;
 
 void ItemCard::refresh(const ItemPanel& panel) {
-  const QSignalBlocker quantity_blocked(quantity_);
   // An answer to an earlier keystroke never replaces the keys typed since;
-  // the answer to the edit's last one follows.
-  if (panel.id != id_ || !quantity_->is_editing()) quantity_->setValue(panel.quantity);
+  // the answer to the edit's last one follows. The card's owner gives up an
+  // edit before it shows another item here.
+  quantity_->show_design_value(panel.quantity);
   id_ = panel.id;
 
   while (QLayoutItem* item = readouts_->takeAt(0)) {
@@ -475,10 +470,7 @@ void PartCard::refresh(const PartPanel& panel) {
     for (std::size_t f = 0; f < std::size(mount_numbers); ++f) {
       auto* field = row->findChild<NumberField*>(mount_name(mount.id, mount_numbers[f].field));
       if (field == nullptr) continue;
-      if (!field->hasFocus()) {
-        const QSignalBlocker blocked(field);
-        field->setValue(values[f]);
-      }
+      field->show_design_value(values[f]);
     }
     for (const char* axis : {"x", "y"}) {
       auto* field = row->findChild<NumberField*>(mount_name(mount.id, axis));
@@ -512,8 +504,10 @@ DecalCard::DecalCard(DecalEvents& events, QWidget* parent) : QWidget(parent), ev
   face_->addItems({QStringLiteral("Front"), QStringLiteral("Back")});
   form->addRow(QStringLiteral("Face"), face_);
 
-  payload_ = new QLineEdit();
+  payload_ = new TextField();
   payload_->setObjectName(QStringLiteral("payload"));
+  // A text decal's line breaks make a block of lines; a code may hold them.
+  payload_->keep_line_breaks(true);
   choose_svg_ = button(QStringLiteral("Choose SVG…"), "choose_svg", nullptr);
   payload_caption_ = new QLabel(this);
   payload_caption_->setTextFormat(Qt::PlainText);
@@ -552,7 +546,7 @@ DecalCard::DecalCard(DecalEvents& events, QWidget* parent) : QWidget(parent), ev
   turns_->setRange(0, 3);
   turns_->setWrapping(true);
   form->addRow(QStringLiteral("Quarter-turns"), turns_);
-  block_ = new QLineEdit(this);
+  block_ = new TextField(this);
   block_->setObjectName(QStringLiteral("block"));
   form->addRow(QStringLiteral("Block"), block_);
   fill_finish_ = combo("fill_finish", this);
@@ -577,12 +571,16 @@ DecalCard::DecalCard(DecalEvents& events, QWidget* parent) : QWidget(parent), ev
   }
   QObject::connect(turns_, &QSpinBox::valueChanged, this,
                    [this](int turns) { raise_event([&] { events_.decal_choice("turns", turns); }); });
-  QObject::connect(payload_, &QLineEdit::editingFinished, this,
-                   [this] { send_text("payload", payload_, last_payload_); });
-  QObject::connect(block_, &QLineEdit::editingFinished, this, [this] { send_text("block", block_, last_block_); });
+  payload_->on_finished([this](const QString& text) { send_text("payload", text); });
+  block_->on_finished([this](const QString& text) { send_text("block", text); });
   QObject::connect(font_, &QComboBox::activated, this, [this] {
-    const std::string font = to_utf8(font_->currentText());
-    raise_event([&] { events_.decal_text("font", font); });
+    const QString font = font_->currentText();
+    // A named font is typed: an entry picked from the list is its text.
+    if (auto* typed = dynamic_cast<TextField*>(font_->lineEdit())) {
+      if (font == typed->design_text()) return;
+      typed->show_design_text(font);
+    }
+    send_text("font", font);
   });
   for (QComboBox* box : {qr_level_, qr_encoding_}) {
     QObject::connect(box, &QComboBox::activated, this, [this] {
@@ -619,11 +617,9 @@ DecalCard::DecalCard(DecalEvents& events, QWidget* parent) : QWidget(parent), ev
 
 DecalCard::~DecalCard() = default;
 
-void DecalCard::send_text(const char* key, QLineEdit* field, std::string& last_known) {
-  std::string text = to_utf8(field->text());
-  if (text == last_known) return;
-  last_known = text;
-  raise_event([&] { events_.decal_text(key, text); });
+void DecalCard::send_text(const char* key, const QString& text) {
+  const std::string value = to_utf8(text);
+  raise_event([&] { events_.decal_text(key, value); });
 }
 
 void DecalCard::refresh(const DecalPanel& panel) {
@@ -639,8 +635,7 @@ void DecalCard::refresh(const DecalPanel& panel) {
   face_->setEnabled(panel.back_allowed || panel.face == 1);
 
   payload_caption_->setText(to_qstring(panel.payload_caption));
-  last_payload_ = panel.payload;
-  if (!payload_->hasFocus()) payload_->setText(to_qstring(panel.payload));
+  payload_->show_design_text(to_qstring(panel.payload));
   payload_->setEnabled(panel.payload_enabled);
   choose_svg_->setVisible(panel.svg_choosable);
 
@@ -648,7 +643,15 @@ void DecalCard::refresh(const DecalPanel& panel) {
   if (font_->count() != static_cast<int>(panel.fonts.size())) set_items(font_, panel.fonts);
   font_->setCurrentIndex(font_->findText(font, Qt::MatchExactly | Qt::MatchCaseSensitive));
   font_->setEditable(panel.font_mode == 2);
-  if (panel.font_mode == 2) font_->setEditText(font);
+  if (panel.font_mode == 2) {
+    auto* typed = dynamic_cast<TextField*>(font_->lineEdit());
+    if (typed == nullptr) {
+      typed = new TextField(font_);
+      font_->setLineEdit(typed);
+      typed->on_finished([this](const QString& text) { send_text("font", text); });
+    }
+    typed->show_design_text(font);
+  }
   choose_font_->setVisible(panel.font_mode == 2);
   font_row_->setEnabled(panel.font_mode == 1 || panel.font_mode == 2);
 
@@ -659,23 +662,22 @@ void DecalCard::refresh(const DecalPanel& panel) {
   }
 
   fill_and_select(spot_, panel.spots, panel.spot);
-  write_number(margin_, panel.margin);
+  margin_->show_design_value(panel.margin);
   fill_and_select(anchor_, panel.anchors, panel.anchor);
 
-  write_number(offset_x_, panel.offset_x);
-  write_number(offset_y_, panel.offset_y);
+  offset_x_->show_design_value(panel.offset_x);
+  offset_y_->show_design_value(panel.offset_y);
   offset_x_->setEnabled(panel.offset_x_enabled);
   offset_y_->setEnabled(panel.offset_y_enabled);
-  write_number(x_, panel.x);
-  write_number(y_, panel.y);
-  write_number(width_, panel.width);
-  write_number(height_, panel.height);
+  x_->show_design_value(panel.x);
+  y_->show_design_value(panel.y);
+  width_->show_design_value(panel.width);
+  height_->show_design_value(panel.height);
 
-  turns_->setValue(panel.turns);
+  turns_->show_design_value(panel.turns);
   select(fill_finish_, panel.fill_finish);
 
-  last_block_ = panel.block;
-  if (!block_->hasFocus()) block_->setText(to_qstring(panel.block));
+  block_->show_design_text(to_qstring(panel.block));
 }
 
 }  // namespace kolvo::ui::widgets

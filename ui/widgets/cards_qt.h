@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace kolvo::ui::widgets {
 
 class NumberField;
+class TextField;
 class WholeNumberField;
 class ParamForm;
 
@@ -84,14 +85,14 @@ class DecalCard : public QWidget {
   void refresh(const DecalPanel& panel);
 
  private:
-  void send_text(const char* key, QLineEdit* field, std::string& last_known);
+  void send_text(const char* key, const QString& text);
 
   DecalEvents& events_;
   QLabel* title_ = nullptr;
   QComboBox* kind_ = nullptr;
   QComboBox* face_ = nullptr;
   QLabel* payload_caption_ = nullptr;
-  QLineEdit* payload_ = nullptr;
+  TextField* payload_ = nullptr;
   QPushButton* choose_svg_ = nullptr;
   QWidget* font_row_ = nullptr;
   QComboBox* font_ = nullptr;
@@ -108,11 +109,9 @@ class DecalCard : public QWidget {
   NumberField* y_ = nullptr;
   NumberField* width_ = nullptr;
   NumberField* height_ = nullptr;
-  QSpinBox* turns_ = nullptr;
-  QLineEdit* block_ = nullptr;
+  WholeNumberField* turns_ = nullptr;
+  TextField* block_ = nullptr;
   QComboBox* fill_finish_ = nullptr;
-  std::string last_payload_;
-  std::string last_block_;
 };
 
 }  // namespace kolvo::ui::widgets

@@ -92,10 +92,7 @@ void enable_item(QComboBox* combo, int row, bool enabled) {
 }
 
 // A refresh never takes away what the user is typing into a field.
-void set_number(NumberField* field, double value) {
-  if (field->hasFocus() && field->has_uncommitted_text()) return;
-  field->setValue(value);
-}
+void set_number(NumberField* field, double value) { field->show_design_value(value); }
 
 void show_text(QLabel* label, const QString& text) {
   label->setText(text);
@@ -412,8 +409,8 @@ void ExportTab::set_view(const ExportPanel& p) {
   score_row_->setEnabled(p.router_marking);
   for (std::size_t i = 0; i < lasers_.size() && i < p.laser_passes.size(); ++i) {
     const LaserPass& pass = p.laser_passes[i];
-    lasers_[i].power->setValue(pass.power);
-    lasers_[i].speed->setValue(pass.speed);
+    lasers_[i].power->show_design_value(pass.power);
+    lasers_[i].speed->show_design_value(pass.speed);
     lasers_[i].block->setEnabled(pass.enabled);
   }
   tabs_box_->setChecked(p.tabs);

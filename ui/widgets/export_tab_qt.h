@@ -20,6 +20,7 @@ class QTabWidget;
 namespace kolvo::ui::widgets {
 
 class NumberField;
+class WholeNumberField;
 
 class ExportTab : public QWidget {
  public:
@@ -30,8 +31,8 @@ class ExportTab : public QWidget {
  private:
   struct LaserBlock {
     QWidget* block = nullptr;
-    QSpinBox* power = nullptr;
-    QDoubleSpinBox* speed = nullptr;
+    WholeNumberField* power = nullptr;
+    NumberField* speed = nullptr;
   };
 
   QWidget* build_export_page();

@@ -36,6 +36,7 @@
 #include "ui/core/action_keys.h"
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/frame_qt.h"
+#include "ui/widgets/edited_field_qt.h"
 #include "ui/widgets/export_tab_qt.h"
 #include "ui/widgets/layout_tab_qt.h"
 #include "ui/widgets/outline_view_qt.h"
@@ -300,6 +301,7 @@ MainWindow::MainWindow(WindowEvents events)
       export_(*widgets_),
       stocks_(*widgets_),
       settings_(*widgets_, *events_.settings) {
+  keep_wheel_to_focused_fields();
   WindowWidgets& w = *widgets_;
   w.frame = std::make_unique<Frame>(*events_.shell);
   Frame* f = w.frame.get();
@@ -410,6 +412,10 @@ void MainWindow::set_recent_files(std::vector<std::string> paths) {
 void MainWindow::set_kept_aside(std::string_view banner, std::vector<std::string> names) {
   widgets_->kept_aside->set_items(to_qstring(banner), names);
 }
+
+std::string MainWindow::finish_edit_in_progress() { return to_utf8(finish_focused_edit()); }
+
+std::string MainWindow::drop_edit_in_progress() { return to_utf8(drop_focused_edit(widgets_->frame.get())); }
 
 std::uint8_t ask_save_changes() {
   // Held weakly: the parent may go while the box runs its own event loop.

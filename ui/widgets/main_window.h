@@ -44,6 +44,15 @@ class MainWindow {
   // whose Remove buttons report their position.
   void set_kept_aside(std::string_view banner, std::vector<std::string> names);
 
+  // The value being typed in the focused field of any of the application's
+  // windows, finished as leaving the field finishes it: empty when taken
+  // (its handler called before this returns) or when none was being typed;
+  // else the field's sentence, the text kept in the field.
+  std::string finish_edit_in_progress();
+  // A value being typed in this window's focused field, given up: the field
+  // shows what the design holds. "{caption} {typed}", or empty.
+  std::string drop_edit_in_progress();
+
   // Valid as long as the window lives.
   SheetWidgets& sheet() { return sheet_; }
   OutlineWidgets& outline() { return outline_; }

@@ -1,6 +1,7 @@
 #include "ui/widgets/number_field_qt.h"
 
-#include <QBoxLayout>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -43,40 +45,6 @@ QLayoutItem* item_of(QLayout* layout, QWidget* widget) {
   return nullptr;
 }
 
-// Below its row in a form, after it in a column (a row is left for the
-// column or form holding it). False when nothing above lays lines out.
-bool place_below(QWidget* widget, QLabel* label) {
-  QWidget* holder = widget;
-  for (int depth = 0; depth < 4 && holder != nullptr && holder->parentWidget() != nullptr; ++depth) {
-    QLayout* root = holder->parentWidget()->layout();
-    QLayoutItem* target = item_of(root, holder);
-    QLayout* at = target != nullptr ? layout_holding(root, target) : nullptr;
-    while (at != nullptr) {
-      if (auto* form = qobject_cast<QFormLayout*>(at)) {
-        int row = -1;
-        QFormLayout::ItemRole role = QFormLayout::FieldRole;
-        if (target->widget() != nullptr)
-          form->getWidgetPosition(target->widget(), &row, &role);
-        else
-          form->getLayoutPosition(target->layout(), &row, &role);
-        if (row < 0) return false;
-        form->insertRow(row + 1, static_cast<QWidget*>(nullptr), label);
-        return true;
-      }
-      auto* box = qobject_cast<QBoxLayout*>(at);
-      if (box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
-        box->insertWidget(box->indexOf(target) + 1, label);
-        return true;
-      }
-      target = at;
-      at = layout_holding(root, at);
-      if (at == target) break;
-    }
-    holder = holder->parentWidget();
-  }
-  return false;
-}
-
 // The caption a form layout shows beside `widget`, or empty.
 QString form_caption(QWidget* widget) {
   QWidget* holder = widget;
@@ -100,8 +68,8 @@ QString form_caption(QWidget* widget) {
   return QString();
 }
 
-// "Length (mm)" is "Length" and "mm". The caption is `set` when given, else
-// the form's.
+}  // namespace
+
 std::pair<QString, QString> caption_parts(QWidget* field, const QString& set) {
   QString caption = set.isEmpty() ? form_caption(field) : set;
   caption = caption.trimmed();
@@ -111,6 +79,8 @@ std::pair<QString, QString> caption_parts(QWidget* field, const QString& set) {
     return {match.captured(1), match.captured(2)};
   return {caption, QString()};
 }
+
+namespace {
 
 // A field's rule, its unit taken from its caption.
 struct FieldRule {
@@ -150,35 +120,89 @@ QPointer<QLabel>& standing_refusal() {
   return standing;
 }
 
+// The widget a sentence floats in: the tab page holding its field (so it
+// turns away with it), the page a scroll area scrolls (so it scrolls with
+// it), else the window.
+QWidget* sentence_host(QWidget* field) {
+  QWidget* host = field;
+  while (host->parentWidget() != nullptr && !host->isWindow()) {
+    QWidget* parent = host->parentWidget();
+    if (qobject_cast<QStackedWidget*>(parent) != nullptr) return host;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget()); area && area->viewport() == parent)
+      return host;
+    host = parent;
+  }
+  return host;
+}
+
+// A sentence over the form, in no layout: no row moves when it shows, so a
+// click aimed at the next field still lands on it, and clicks go through
+// it. It stands just under its field, or just over it where the focus has
+// gone to the row below or the page ends.
+class Sentence final : public QLabel {
+ public:
+  Sentence(QWidget* field, QWidget* host) : QLabel(host), field_(field) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(QStringLiteral(
+        "color: #d32f2f; background-color: palette(base); border: 1px solid #d32f2f; padding: 2px 4px;"));
+    field->installEventFilter(this);
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this] {
+      if (isVisible()) place();
+    });
+  }
+
+  void place() {
+    QWidget* host = parentWidget();
+    if (field_ == nullptr || host == nullptr) return;
+    // The style sheet's border and padding count in the height.
+    ensurePolished();
+    const int room = std::max(host->width(), 1);
+    const int width = std::min(std::max(field_->width(), fontMetrics().averageCharWidth() * 28), room);
+    const int height = heightForWidth(width);
+    const QRect at(field_->mapTo(host, QPoint(0, 0)), field_->size());
+    const int x = std::clamp(at.left(), 0, std::max(room - width, 0));
+    const QRect below(x, at.bottom() + 2, width, height);
+    const QRect above(x, at.top() - 2 - height, width, height);
+    bool over = false;
+    if (above.top() >= 0) {
+      QWidget* focus = QApplication::focusWidget();
+      const bool focus_below = focus != nullptr && focus != field_.data() && host->isAncestorOf(focus) &&
+                               QRect(focus->mapTo(host, QPoint(0, 0)), focus->size()).intersects(below);
+      over = focus_below || below.bottom() >= host->height();
+    }
+    setGeometry(over ? above : below);
+    raise();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == field_ && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+      place();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> field_;
+};
+
 }  // namespace
 
 RefusalLine::~RefusalLine() { delete label_.data(); }
 
 void RefusalLine::show(QWidget* field, const QString& sentence) {
   if (label_ == nullptr) {
-    auto* label = new QLabel(field->parentWidget());
+    auto* label = new Sentence(field, sentence_host(field));
     label->setObjectName(field->objectName() + QStringLiteral("_refusal"));
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #d32f2f;"));
-    if (!place_below(field, label)) {
-      // Nowhere to put a line: the sentence stays on the field's tooltip.
-      delete label;
-      field->setToolTip(sentence);
-      return;
-    }
     label_ = label;
   }
   if (QLabel* other = standing_refusal(); other != nullptr && other != label_) other->hide();
   standing_refusal() = label_;
   label_->setText(sentence);
-  // A wrapped label's height follows its width, which a form nested in a
-  // widget another form holds (the item card's top rows) never asks for:
-  // there the line got no height at all. It stands under the field, as
-  // wide, so its height is the one the text takes at the field's width.
-  QSizePolicy policy = label_->sizePolicy();
-  policy.setHeightForWidth(false);
-  label_->setSizePolicy(policy);
-  label_->setFixedHeight(label_->heightForWidth(std::max(field->width(), 1)));
+  static_cast<Sentence*>(label_.data())->place();
   label_->show();
 }
 
@@ -199,7 +223,11 @@ NumberField::NumberField(QWidget* parent) : QDoubleSpinBox(parent) {
   QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
     if (takes_text()) refusal_.hide();
   });
-  QObject::connect(this, &QDoubleSpinBox::valueChanged, this, [] { take_down_refusals(); });
+  QObject::connect(this, &QDoubleSpinBox::valueChanged, this, [this] {
+    // The user's value supersedes one the design gave while it was typed.
+    design_value_.reset();
+    take_down_refusals();
+  });
 }
 
 NumberField::~NumberField() = default;
@@ -207,6 +235,46 @@ NumberField::~NumberField() = default;
 bool NumberField::has_uncommitted_text() const {
   const bool special = !specialValueText().isEmpty() && value() == minimum();
   return lineEdit()->text() != (special ? specialValueText() : textFromValue(value()));
+}
+
+void NumberField::show_design_value(double value) {
+  if (hasFocus() && has_uncommitted_text()) {
+    design_value_ = value;
+    return;
+  }
+  design_value_.reset();
+  if (this->value() == value) return;
+  const QSignalBlocker quiet(this);
+  setValue(value);
+}
+
+void NumberField::put_back_design_value() {
+  const double shown = design_value_.value_or(value());
+  design_value_.reset();
+  refusal_.hide();
+  // The design holds it already: nothing to commit. Also when it is the
+  // value shown, the text shows it again.
+  const QSignalBlocker quiet(this);
+  setValue(shown);
+}
+
+QString NumberField::finish_edit() {
+  if (!has_uncommitted_text()) return QString();
+  if (takes_text()) {
+    refusal_.hide();
+    interpretText();
+    return QString();
+  }
+  const QString sentence = refusal_text();
+  refusal_.show(this, sentence);
+  return sentence;
+}
+
+QString NumberField::drop_edit() {
+  if (!has_uncommitted_text()) return QString();
+  const QString typed = lineEdit()->text();
+  put_back_design_value();
+  return typed;
 }
 
 QString NumberField::textFromValue(double value) const {
@@ -275,10 +343,9 @@ void NumberField::judge_finished_edit() {
 
 void NumberField::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && has_uncommitted_text()) {
-    // The edit is given up: the field shows the committed value again, and
+    // The edit is given up: the field shows what the design holds now, and
     // the next Tab commits nothing.
-    setValue(value());
-    refusal_.hide();
+    put_back_design_value();
     event->accept();
     return;
   }
@@ -310,7 +377,12 @@ WholeNumberField::WholeNumberField(QWidget* parent) : QSpinBox(parent) {
     if (!before_edit_) before_edit_ = value();
   });
   QObject::connect(lineEdit(), &QLineEdit::textChanged, this, [this] { judge_keystroke(); });
-  QObject::connect(this, &QSpinBox::valueChanged, this, [] { take_down_refusals(); });
+  QObject::connect(this, &QSpinBox::valueChanged, this, [this](int value) {
+    // Raised, so the user's: the design holds it once its edit is answered.
+    if (before_edit_) own_values_.push_back(value);
+    design_value_ = value;
+    take_down_refusals();
+  });
 }
 
 namespace {
@@ -343,6 +415,59 @@ int WholeNumberField::valueFromText(const QString& text) const {
 void WholeNumberField::fixup(QString&) const {}
 
 bool WholeNumberField::is_editing() const { return before_edit_.has_value(); }
+
+void WholeNumberField::show_design_value(int value) {
+  if (before_edit_) {
+    // An answer to this edit's own keystrokes changes nothing; another
+    // client's value is what giving the edit up goes back to.
+    if (std::find(own_values_.begin(), own_values_.end(), value) == own_values_.end()) {
+      before_edit_ = value;
+      design_value_ = value;
+    }
+    return;
+  }
+  design_value_ = value;
+  if (this->value() == value) return;
+  const QSignalBlocker quiet(this);
+  setValue(value);
+}
+
+bool WholeNumberField::edit_in_progress() const {
+  if (!before_edit_) return false;
+  QString text = lineEdit()->displayText();
+  int pos = lineEdit()->cursorPosition();
+  return validate(text, pos) != QValidator::Acceptable || valueFromText(text) != value();
+}
+
+void WholeNumberField::end_edit() {
+  before_edit_.reset();
+  own_values_.clear();
+}
+
+QString WholeNumberField::finish_edit() {
+  if (edit_in_progress()) {
+    QString text = lineEdit()->displayText();
+    int pos = lineEdit()->cursorPosition();
+    if (validate(text, pos) != QValidator::Acceptable) {
+      const QString sentence = refusal_text();
+      refusal_.show(this, sentence);
+      return sentence;
+    }
+    interpretText();
+  }
+  end_edit();
+  return QString();
+}
+
+QString WholeNumberField::drop_edit() {
+  if (!before_edit_) return QString();
+  const QString typed = edit_in_progress() ? lineEdit()->text() : QString();
+  end_edit();
+  refusal_.hide();
+  const QSignalBlocker quiet(this);
+  setValue(design_value_);
+  return typed;
+}
 
 QString WholeNumberField::refusal_text() const {
   return field_refusal(field_rule(const_cast<WholeNumberField*>(this), caption_, 0, minimum(), maximum()), locale(),
@@ -399,10 +524,16 @@ QString WholeNumberField::finished_refusal() const {
 void WholeNumberField::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && before_edit_) {
     const int before = *before_edit_;
-    before_edit_.reset();
+    end_edit();
     refusal_.hide();
-    // Also when the value is the same: the text shows it again.
-    setValue(before);
+    // Also when the value is the same: the text shows it again. A value the
+    // design holds already is not sent again.
+    if (before == design_value_) {
+      const QSignalBlocker quiet(this);
+      setValue(before);
+    } else {
+      setValue(before);
+    }
     event->accept();
     return;
   }
@@ -415,7 +546,7 @@ void WholeNumberField::keyPressEvent(QKeyEvent* event) {
   const bool edited = before_edit_.has_value();
   const QString sentence = finished_refusal();
   QSpinBox::keyPressEvent(event);
-  before_edit_.reset();
+  end_edit();
   if (!sentence.isEmpty())
     refusal_.show(this, sentence);
   else if (edited)
@@ -425,12 +556,12 @@ void WholeNumberField::keyPressEvent(QKeyEvent* event) {
 void WholeNumberField::focusOutEvent(QFocusEvent* event) {
   judge_finished_edit();
   QSpinBox::focusOutEvent(event);
-  before_edit_.reset();
+  end_edit();
 }
 
 void WholeNumberField::stepBy(int steps) {
   refusal_.hide();
-  before_edit_.reset();
+  end_edit();
   QSpinBox::stepBy(steps);
 }
 

@@ -23,9 +23,12 @@
 #include <QSpinBox>
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "ui/core/typed_number.h"
+#include "ui/widgets/edited_field_qt.h"
 
 class QLabel;
 
@@ -52,7 +55,7 @@ class RefusalLine {
 
 void take_down_refusals();
 
-class NumberField : public QDoubleSpinBox {
+class NumberField : public QDoubleSpinBox, public EditedField {
  public:
   // Six decimals (every field's precision limit). The maker sets name,
   // range, step and special text, and connects `valueChanged`.
@@ -61,6 +64,13 @@ class NumberField : public QDoubleSpinBox {
 
   // A refresh must not replace uncommitted text.
   bool has_uncommitted_text() const;
+  // The value the design holds: shown at once, or, while a text is typed,
+  // when the edit is given up. Raises nothing.
+  void show_design_value(double value);
+
+  bool edit_in_progress() const override { return has_uncommitted_text(); }
+  QString finish_edit() override;
+  QString drop_edit() override;
 
   QString textFromValue(double value) const override;
   // Any text may stand while typed; only a finished edit is judged.
@@ -90,9 +100,11 @@ class NumberField : public QDoubleSpinBox {
   bool takes_text() const;
   Result<double, TypedNumberRefusal> read_text(const QString& text) const;
   void judge_finished_edit();
+  void put_back_design_value();
 
   QString caption_;
   RefusalLine refusal_;
+  std::optional<double> design_value_;  // given while a text was typed
 };
 
 // A count (quantity, turn, percentage) read by NumberField's rule: "1,5" or
@@ -102,8 +114,8 @@ class NumberField : public QDoubleSpinBox {
 // count typed so far; a keystroke that makes a refused text ("1.000" after
 // "1") commits the value from before the edit again and shows why, so a
 // refused text never leaves a prefix of itself in the design. Escape puts
-// that value back.
-class WholeNumberField : public QSpinBox {
+// that value back, or the value another client gave meanwhile.
+class WholeNumberField : public QSpinBox, public EditedField {
  public:
   explicit WholeNumberField(QWidget* parent = nullptr);
 
@@ -114,6 +126,16 @@ class WholeNumberField : public QSpinBox {
   // From an edit's first keystroke to Enter, Escape, a step or focus out: a
   // refresh answering an earlier keystroke must not replace keys typed since.
   bool is_editing() const;
+  // The value the design holds, shown unless an edit is under way. During
+  // one, a value this edit did not commit is another client's: Escape goes
+  // back to it instead of the value the edit began at. Raises nothing.
+  void show_design_value(int value);
+
+  // A text the field has not taken (refused, or not read yet).
+  bool edit_in_progress() const override;
+  // Also ends an edit whose keystrokes were all taken.
+  QString finish_edit() override;
+  QString drop_edit() override;
 
   void set_caption(const QString& caption) { caption_ = caption; }
   QString refusal_text() const;
@@ -132,11 +154,19 @@ class WholeNumberField : public QSpinBox {
   // Empty when the field takes it (or nothing was typed).
   QString finished_refusal() const;
 
+  void end_edit();
+
   QString caption_;
   RefusalLine refusal_;
   std::optional<int> before_edit_;  // the value when the user's edit began
+  std::vector<int> own_values_;     // what this edit's keystrokes committed
+  int design_value_ = 0;            // as the window last knew it
 };
 
 ui::NumberSigns number_signs(const QLocale& locale);
+
+// "Length (mm)" is "Length" and "mm". The caption is `set` when given, else
+// the one a form layout shows beside the field or a row holding it.
+std::pair<QString, QString> caption_parts(QWidget* field, const QString& set);
 
 }  // namespace kolvo::ui::widgets

@@ -16,6 +16,7 @@
 
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/cards_qt.h"
+#include "ui/widgets/edited_field_qt.h"
 #include "ui/widgets/number_field_qt.h"
 #include "ui/widgets/param_form_qt.h"
 
@@ -85,6 +86,14 @@ OutlineView::OutlineView(OutlineEvents& events, CardEvents& cards, DecalEvents& 
   auto* lower = new QWidget(this);
   auto* column = new QVBoxLayout(lower);
   column->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(lower);
+  scroll_->setObjectName(QStringLiteral("outline_edit_area"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setMinimumHeight(120);
+  column->addWidget(scroll_, 1);
+  // Under the card, not above it: showing it takes room from the card's
+  // bottom, and every row of the card stays where the user aims.
   warning_ = new QLabel(lower);
   warning_->setObjectName(QStringLiteral("outline_warning"));
   warning_->setTextFormat(Qt::PlainText);
@@ -92,12 +101,6 @@ OutlineView::OutlineView(OutlineEvents& events, CardEvents& cards, DecalEvents& 
   warning_->setStyleSheet(QStringLiteral("color: #b71c1c;"));
   warning_->hide();
   column->addWidget(warning_, 0);
-  scroll_ = new QScrollArea(lower);
-  scroll_->setObjectName(QStringLiteral("outline_edit_area"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setMinimumHeight(120);
-  column->addWidget(scroll_, 1);
   addWidget(lower);
   setSizes({450, 550});
 
@@ -203,7 +206,17 @@ void OutlineView::set_warning(std::string_view text) {
   warning_->setVisible(!text.empty());
 }
 
+QString OutlineView::give_up_edit() {
+  if (content_ == nullptr) return QString();
+  const QString dropped = drop_focused_edit(content_);
+  if (dropped.isEmpty()) return QString();
+  return dropped + QStringLiteral(" was not applied: what it was typed for is no longer shown here.");
+}
+
 void OutlineView::replace_content(QWidget* content, bool wrap) {
+  // A value typed in the card going away belongs to what it showed: taking
+  // the focus away would commit it to what is shown now.
+  const QString dropped = give_up_edit();
   if (item_card_ != nullptr) kept_group_ = item_card_->form().current_group();
   item_card_ = nullptr;
   part_card_ = nullptr;
@@ -227,7 +240,7 @@ void OutlineView::replace_content(QWidget* content, bool wrap) {
   discard(scroll_->takeWidget());
   scroll_->setWidget(shown);
   content_ = shown;
-  warning_->hide();
+  set_warning(to_utf8(dropped));
 }
 
 void OutlineView::show_nothing() {
@@ -250,6 +263,8 @@ void OutlineView::show_item(const ItemPanel& panel, bool rebuild) {
     card->form().set_current_group(kept_group_);
     replace_content(card, true);
     item_card_ = card;
+  } else if (item_card_->id() != panel.id) {
+    if (const QString dropped = give_up_edit(); !dropped.isEmpty()) set_warning(to_utf8(dropped));
   }
   item_card_->refresh(panel);
 }
@@ -287,7 +302,7 @@ void OutlineView::build_order_card() {
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   column->addLayout(form);
 
-  auto* name = new QLineEdit(card);
+  auto* name = new TextField(card);
   name->setObjectName(QStringLiteral("order_name"));
   name->setToolTip(QStringLiteral(
       "The order's name or number. Its items' parts nest together, and a board shared by several orders engraves "
@@ -333,8 +348,8 @@ void OutlineView::build_order_card() {
   order_note_ = note;
   ungroup_ = ungroup;
 
-  QObject::connect(name, &QLineEdit::editingFinished, this, [this, name] {
-    std::string text = to_utf8(name->text());
+  name->on_finished([this](const QString& typed) {
+    std::string text = to_utf8(typed);
     if (text == order_name_shown_) return;
     order_name_shown_ = text;
     raise_event([&] { cards_.order_rename(text); });
@@ -356,7 +371,7 @@ void OutlineView::raise_placing() {
 
 void OutlineView::refresh_order(const OrderPanel& panel) {
   order_name_shown_ = panel.name;
-  if (!order_name_->hasFocus()) order_name_->setText(to_qstring(panel.name));
+  order_name_->show_design_text(to_qstring(panel.name));
   order_name_->setPlaceholderText(QStringLiteral("no number"));
   order_count_->setText(panel.item_count == 1 ? QStringLiteral("1 item")
                                               : QStringLiteral("%1 items").arg(panel.item_count));
@@ -376,8 +391,8 @@ void OutlineView::refresh_order(const OrderPanel& panel) {
           : QStringLiteral("Add an item to the order to place it."));
   const bool fixed = panel.placing_mode == 1;
   if (fixed) {
-    placing_width_->setValue(panel.width);
-    placing_length_->setValue(panel.length);
+    placing_width_->show_design_value(panel.width);
+    placing_length_->show_design_value(panel.length);
   }
   placing_width_->setEnabled(panel.has_items && fixed);
   placing_length_->setEnabled(panel.has_items && fixed);

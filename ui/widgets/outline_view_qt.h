@@ -29,6 +29,7 @@ class DecalCard;
 class ItemCard;
 class NumberField;
 class PartCard;
+class TextField;
 
 // Every row's index in the rows last shown, and its kind.
 inline constexpr int outline_row_role = Qt::UserRole;
@@ -81,6 +82,8 @@ class OutlineView : public QSplitter {
   QSplitterHandle* createHandle() override;
 
  private:
+  // Gives up a value typed in the card shown: the sentence saying so, or empty.
+  QString give_up_edit();
   void replace_content(QWidget* content, bool wrap);
   void build_order_card();
   void refresh_order(const OrderPanel& panel);
@@ -98,7 +101,7 @@ class OutlineView : public QSplitter {
   QPointer<PartCard> part_card_;
   QPointer<DecalCard> decal_card_;
   // Null unless the order card is shown.
-  QPointer<QLineEdit> order_name_;
+  QPointer<TextField> order_name_;
   QPointer<QLabel> order_count_;
   QPointer<QComboBox> placing_mode_;
   QPointer<NumberField> placing_width_;

@@ -3,12 +3,14 @@
 #include "ui/widgets/pane_widgets.h"
 
 #include <QAction>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <utility>
 
 #include "ui/canvas/canvas_widget_qt.h"
 #include "ui/core/action_keys.h"
 #include "ui/shell/text_qt.h"
+#include "ui/widgets/edited_field_qt.h"
 #include "ui/widgets/export_tab_qt.h"
 #include "ui/widgets/layout_tab_qt.h"
 #include "ui/widgets/outline_view_qt.h"
@@ -110,6 +112,10 @@ void StockWidgets::set_stock_form(std::vector<FormField> fields) {
 void StockWidgets::set_stocks(std::vector<std::string> captions, std::int32_t current_row,
                               std::vector<std::string> library) {
   widgets_.stock_list->refresh(captions, current_row, library);
+}
+
+std::string StockWidgets::drop_edit_in_progress() {
+  return shell::to_utf8(drop_focused_edit(widgets_.setup_scroll));
 }
 
 void SettingsWidgets::open_setup(std::vector<SetupPageRow> pages) {

@@ -109,6 +109,9 @@ class StockWidgets {
   void set_stock_form(std::vector<FormField> fields);
   // Captions in the design's order, the default ending " (default)".
   void set_stocks(std::vector<std::string> captions, std::int32_t current_row, std::vector<std::string> library);
+  // A value being typed in the Setup tab's stock form or stock name, given
+  // up: "{caption} {typed}", or empty.
+  std::string drop_edit_in_progress();
 
  private:
   WindowWidgets& widgets_;

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "ui/shell/text_qt.h"
+#include "ui/widgets/edited_field_qt.h"
 #include "ui/widgets/events.h"
 #include "ui/widgets/number_field_qt.h"
 
@@ -227,9 +228,8 @@ QWidget* ParamForm::make_field(const FormField& field, Row& row) {
   // Text and list rows, and any kind this form does not know, are line edits
   // that report their own kind.
   const std::uint8_t kind = field.kind;
-  auto* edit = new QLineEdit(this);
-  QObject::connect(edit, &QLineEdit::editingFinished, this,
-                   [this, key, kind, edit] { raise_commit(key, kind, edit->text(), 0.0); });
+  auto* edit = new TextField(this);
+  edit->on_finished([this, key, kind](const QString& text) { raise_commit(key, kind, text, 0.0); });
   row.input = edit;
   if (!field.file) {
     size_field(edit);
@@ -249,7 +249,7 @@ QWidget* ParamForm::make_field(const FormField& field, Row& row) {
                    [this, key, edit, title = to_qstring(field.file_title), filter = to_qstring(field.file_filter)] {
                      const QString path = QFileDialog::getOpenFileName(this, title, QString(), filter);
                      if (path.isEmpty()) return;
-                     edit->setText(path);
+                     edit->show_design_text(path);
                      // A chosen file is a text, also on a list row.
                      raise_commit(key, field_kind::text, path, 0.0);
                    });
@@ -268,21 +268,14 @@ void ParamForm::refresh(std::span<const FormField> fields) {
     if (const auto found = rows_.find(field.key); found != rows_.end()) {
       Row& row = found->second;
       const QSignalBlocker quiet(row.input);
+      // Digits and text being typed stay until finished or given up.
       if (row.kind == field_kind::number) {
-        auto* number = static_cast<NumberField*>(row.input);
-        // Digits being typed stay until committed; the next refresh catches up.
-        if (number->value() != field.number && !(number->hasFocus() && number->has_uncommitted_text())) {
-          number->setValue(field.number);
-        }
+        static_cast<NumberField*>(row.input)->show_design_value(field.number);
       } else if (row.kind == field_kind::choice) {
         auto* choice = static_cast<QComboBox*>(row.input);
         choice->setCurrentIndex(choice->findData(to_qstring(field.text)));
       } else {
-        auto* edit = static_cast<QLineEdit*>(row.input);
-        if (!edit->hasFocus()) {
-          const QString text = to_qstring(field.text);
-          if (edit->text() != text) edit->setText(text);
-        }
+        static_cast<TextField*>(row.input)->show_design_text(to_qstring(field.text));
       }
       if (row.visible != field.visible) {
         row.layout->setRowVisible(row.field, field.visible);

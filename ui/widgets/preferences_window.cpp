@@ -3,6 +3,7 @@
 // list and the export switch are set with their signals blocked. Pack
 // titles are data: an '&' in one is shown, never taken as a shortcut mark.
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayoutItem>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "ui/shell/text_qt.h"
+#include "ui/widgets/edited_field_qt.h"
 #include "ui/widgets/frame_qt.h"
 #include "ui/widgets/param_form_qt.h"
 #include "ui/widgets/preferences_window_qt.h"
@@ -106,6 +108,14 @@ PreferencesWindow::PreferencesWindow(SettingsEvents& events, QWidget* parent) : 
 }
 
 PreferencesWindow::~PreferencesWindow() = default;
+
+void PreferencesWindow::closeEvent(QCloseEvent* event) {
+  if (!finish_edit_in(this).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
 
 ParamForm* PreferencesWindow::form(std::uint8_t tab) {
   return new ParamForm(

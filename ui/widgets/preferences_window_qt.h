@@ -1,6 +1,6 @@
 // The preferences window. Every edit goes to a `SettingsEvents` handler; a
-// refresh raises none. Made on first use and kept; closing only hides it. Qt
-// thread only.
+// refresh raises none. Made on first use and kept; closing only hides it,
+// once a value being typed is saved. Qt thread only.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +11,7 @@
 #include "ui/widgets/events.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QTabWidget;
 class QVBoxLayout;
@@ -29,6 +30,11 @@ class PreferencesWindow : public QDialog {
   void refresh(const PreferencesView& view);
   // Form `tab` alone (values and visibility); another number changes nothing.
   void refill_form(std::uint8_t tab, const std::vector<FormField>& fields);
+
+ protected:
+  // A value being typed is saved first; one refused keeps the window open
+  // with the field's sentence.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // Form `tab`: 0 Defaults, 1 Machine, 2 Maker profile.

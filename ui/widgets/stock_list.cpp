@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/shell/text_qt.h"
+#include "ui/widgets/edited_field_qt.h"
 #include "ui/widgets/frame_qt.h"
 
 namespace kolvo::ui::widgets {
@@ -92,13 +93,15 @@ StockList::StockList(StockEvents& events, QWidget* parent) : QWidget(parent), ev
   column->addLayout(buttons);
 
   auto* name_row = new QHBoxLayout();
-  name_row->addWidget(new QLabel(QStringLiteral("Name"), this));
-  name_ = new QLineEdit(this);
+  auto* caption = new QLabel(QStringLiteral("Name"), this);
+  name_row->addWidget(caption);
+  name_ = new TextField(this);
   name_->setObjectName(QStringLiteral("stock_name"));
   name_->setPlaceholderText(QStringLiteral("Named from its material and thickness"));
+  caption->setBuddy(name_);
   name_row->addWidget(name_, 1);
   column->addLayout(name_row);
-  QObject::connect(name_, &QLineEdit::editingFinished, this, [this] { name_finished(); });
+  name_->on_finished([this](const QString&) { name_finished(); });
 
   refresh({}, -1, {});
 }
@@ -117,7 +120,7 @@ void StockList::refresh(const std::vector<std::string>& captions, std::int32_t c
   // Only the default's own suffix is dropped: a name without it stays whole.
   if (current_row == 0 && name.endsWith(default_suffix)) name.chop(default_suffix.size());
   last_name_ = name;
-  if (!name_->hasFocus()) name_->setText(name);
+  name_->show_design_text(name);
 
   up_->setEnabled(current_row > 0);
   down_->setEnabled(current_row + std::int64_t{1} < count);

@@ -11,12 +11,13 @@
 
 #include "ui/widgets/events.h"
 
-class QLineEdit;
 class QListWidget;
 class QMenu;
 class QToolButton;
 
 namespace kolvo::ui::widgets {
+
+class TextField;
 
 class StockList : public QWidget {
  public:
@@ -39,7 +40,7 @@ class StockList : public QWidget {
   QToolButton* make_default_;
   QToolButton* remove_;
   QMenu* library_menu_;
-  QLineEdit* name_;
+  TextField* name_;
   QString last_name_;  // the name last shown or sent
   bool filling_ = false;
 };

@@ -69,6 +69,7 @@ TEST(ApiError, CodeTable) {
       {"layout_incomplete", 422}, {"internal", 500},             {"cam_unavailable", 502},
       {"request_timeout", 408}, {"server_stopping", 503},      {"file_changed", 409},
       {"name_in_use", 409},
+      {"read_only_file", 422},
   };
   for (const auto& [code, status] : rows) EXPECT_EQ(api_error_status(code), status) << code;
   EXPECT_EQ(api_error_status("Not_Found"), std::nullopt);

@@ -180,6 +180,12 @@ std::optional<int> widget_left(std::string_view name, std::string_view child) {
   return widget->mapTo(widget->window(), QPoint(0, 0)).x();
 }
 
+std::optional<int> widget_top(std::string_view name, std::string_view child) {
+  auto* widget = find_in<QWidget>(name, child);
+  if (widget == nullptr || !widget->isVisible()) return std::nullopt;
+  return widget->mapTo(widget->window(), QPoint(0, 0)).y();
+}
+
 bool click_button(std::string_view name, std::string_view child) {
   auto* button = find_in<QAbstractButton>(name, child);
   if (button == nullptr || !button->isEnabled()) return false;

@@ -70,8 +70,9 @@ bool press_key(std::string_view name, std::string_view child, std::string_view k
 // The object name of the widget that has (or, in a window not active, last
 // had) the keyboard focus in the top-level window `name`.
 std::optional<std::string> focused_child(std::string_view name);
-// The visible child's left edge in its window's coordinates.
+// The visible child's left and top edges in its window's coordinates.
 std::optional<int> widget_left(std::string_view name, std::string_view child);
+std::optional<int> widget_top(std::string_view name, std::string_view child);
 bool click_button(std::string_view name, std::string_view child);
 std::optional<bool> widget_enabled(std::string_view name, std::string_view child);
 std::optional<std::string> label_text(std::string_view name, std::string_view child);

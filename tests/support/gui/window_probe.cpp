@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QAbstractScrollArea>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "tests/support/gui/window_checks_qt.h"
 
@@ -131,6 +137,109 @@ std::optional<std::string> field_text(std::string_view name, std::string_view fi
   auto* box = qobject_cast<QAbstractSpinBox*>(child_of(name, field));
   if (box == nullptr) return std::nullopt;
   return box->text().toStdString();
+}
+
+namespace {
+
+// The window made the active one, as clicking into it does: shortcuts and
+// the application's focus follow the active window, which a display with no
+// window manager never makes.
+QWidget* activated(std::string_view name) {
+  QWidget* window = top_level(name);
+  if (window != nullptr && QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
+  return window;
+}
+
+// Every tab page holding the widget made the current one, outermost
+// first, as a user's clicks on the tabs do: a field is typed in only shown.
+void show_tabs_holding(QWidget* widget) {
+  std::vector<std::pair<QTabWidget*, QWidget*>> pages;
+  for (QWidget* at = widget; at != nullptr && !at->isWindow(); at = at->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(at->parentWidget() ? at->parentWidget()->parentWidget() : nullptr))
+      if (tabs->indexOf(at) >= 0) pages.emplace_back(tabs, at);
+  for (auto page = pages.rbegin(); page != pages.rend(); ++page) page->first->setCurrentWidget(page->second);
+  QApplication::processEvents();
+}
+
+// The line edit that holds a field's text.
+QLineEdit* text_of_field(QWidget* field) {
+  if (auto* line = qobject_cast<QLineEdit*>(field)) return line;
+  if (auto* box = qobject_cast<QComboBox*>(field)) return box->lineEdit();
+  if (field != nullptr) return field->findChild<QLineEdit*>();
+  return nullptr;
+}
+
+}  // namespace
+
+bool type_over(std::string_view name, std::string_view field, std::string_view text) {
+  if (activated(name) == nullptr) return false;
+  QWidget* widget = child_of(name, field);
+  QLineEdit* line = text_of_field(widget);
+  if (line == nullptr) return false;
+  show_tabs_holding(widget);
+  widget->setFocus(Qt::OtherFocusReason);
+  line->selectAll();
+  QWidget* target = qobject_cast<QAbstractSpinBox*>(widget) != nullptr ? widget : static_cast<QWidget*>(line);
+  QTest::keyClick(target, Qt::Key_Delete);
+  type_characters(target, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  return true;
+}
+
+bool press_chord(std::string_view name, std::string_view chord) {
+  QWidget* window = activated(name);
+  const QKeySequence sequence = QKeySequence::fromString(QString::fromUtf8(chord.data(), static_cast<qsizetype>(chord.size())));
+  if (window == nullptr || sequence.isEmpty()) return false;
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus != nullptr ? focus : window, sequence[0].key(), sequence[0].keyboardModifiers());
+  return true;
+}
+
+bool paste_text(std::string_view name, std::string_view field, std::string_view text) {
+  if (activated(name) == nullptr) return false;
+  QLineEdit* line = text_of_field(child_of(name, field));
+  if (line == nullptr) return false;
+  QApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  show_tabs_holding(line);
+  line->setFocus(Qt::OtherFocusReason);
+  line->selectAll();
+  QTest::keySequence(line, QKeySequence::Paste);
+  return true;
+}
+
+bool wheel_as_user(std::string_view name, std::string_view child, int angle) {
+  if (activated(name) == nullptr) return false;
+  QWidget* widget = child_of(name, child);
+  if (widget == nullptr) return false;
+  show_tabs_holding(widget);
+  // The widget under the pointer receives it, as from the window system.
+  const QPoint middle = widget->rect().center();
+  QWidget* under = widget->childAt(middle);
+  QWidget* target = under != nullptr ? under : widget;
+  const QPointF at = target->mapFrom(widget, middle);
+  QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&event);
+  QApplication::instance()->notify(target, &event);
+  return true;
+}
+
+bool close_window(std::string_view name) {
+  QWidget* window = top_level(name);
+  if (window == nullptr) return false;
+  window->close();
+  return true;
+}
+
+std::optional<std::string> line_text(std::string_view name, std::string_view field) {
+  QLineEdit* line = text_of_field(child_of(name, field));
+  if (line == nullptr) return std::nullopt;
+  return line->text().toStdString();
+}
+
+std::optional<int> scroll_value(std::string_view name, std::string_view area) {
+  auto* scroll = qobject_cast<QAbstractScrollArea*>(child_of(name, area));
+  if (scroll == nullptr) return std::nullopt;
+  return scroll->verticalScrollBar()->value();
 }
 
 std::optional<double> colour_share(std::string_view name, std::string_view child, std::array<int, 3> rgb,

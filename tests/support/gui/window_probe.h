@@ -117,6 +117,27 @@ std::optional<std::string> field_text(std::string_view name, std::string_view fi
 // with `text` and finished with Enter. False without that line edit.
 bool type_line(std::string_view name, std::string_view field, std::string_view text);
 
+// What a user does at the keyboard and with the wheel, each delivered as the
+// window system delivers it (the window `name` made the active one first,
+// as clicking into it does): the text of the field named `field` (a number
+// field, a count, a line edit, an editable drop-down) selected and typed
+// over key by key, nothing finished; a key chord as QKeySequence names it
+// ("Ctrl+S", "Escape") at the window's keyboard focus, its shortcuts first;
+// `text` put on the clipboard and pasted into the field with the paste
+// shortcut; one wheel turn of `angle` eighths of a degree over the middle of
+// the widget named `child`, the focus rule and the passing on to the widgets
+// around applying; and the window closed as its title bar's button closes
+// it. False without the window or widget, or for a chord Qt cannot read.
+bool type_over(std::string_view name, std::string_view field, std::string_view text);
+bool press_chord(std::string_view name, std::string_view chord);
+bool paste_text(std::string_view name, std::string_view field, std::string_view text);
+bool wheel_as_user(std::string_view name, std::string_view child, int angle);
+bool close_window(std::string_view name);
+// The text a line edit shows (also an editable drop-down's); none without it.
+std::optional<std::string> line_text(std::string_view name, std::string_view field);
+// The value of the vertical scroll bar of the scroll area named `area`.
+std::optional<int> scroll_value(std::string_view name, std::string_view area);
+
 // Makes the locale named `name` ("de_DE", "fr_FR", "ar_EG") Qt's default,
 // the one every widget made after it reads and shows numbers in, and
 // answers the one it replaced: the setter of a test_support::ScopedOverride.

@@ -9,24 +9,29 @@
 #include "ui/app/app_model.h"
 #include "ui/app/edits/design_writes.h"
 #include "ui/app/edits/editor_lookups.h"
+#include "ui/app/shell/design_files.h"
 
 namespace kolvo::ui {
 
 namespace {
 
 // Runs `step` on the quick lane and `done` with its result on the Qt
-// thread while the model lives.
+// thread while the model lives; a step that reads the design runs after the
+// edits made before it.
 template <class Step, class Done>
-void on_quick_lane(const AppModel& model, Step step, Done done) {
-  model.context->lane(LaneKind::Quick)([client = model.client, ui = model.context->ui_executor(),
-                                         weak = model.self_ref, step = std::move(step),
-                                         done = std::move(done)]() mutable {
+void on_quick_lane(AppModel& model, Step step, Done done, bool reads_design = false) {
+  service::Task task = [client = model.client, ui = model.context->ui_executor(), weak = model.self_ref,
+                        step = std::move(step), done = std::move(done)]() mutable {
     auto result = step(client);
     if (!ui || !*ui) return;
     (*ui)([weak = std::move(weak), result = std::move(result), done = std::move(done)]() mutable {
       if (const std::shared_ptr<AppModel> model = weak.lock()) done(*model, std::move(result));
     });
-  });
+  };
+  if (reads_design)
+    after_design_writes(model, LaneKind::Quick, std::move(task));
+  else
+    model.context->lane(LaneKind::Quick)(std::move(task));
 }
 
 }  // namespace
@@ -35,6 +40,7 @@ void start_add_component(AppModel& model) {
   if (!model.context) return;
   const std::optional<std::string> design_id = model.context->current_design_id();
   if (!design_id) return;
+  if (!finish_typed_value(model, "No component added")) return;
   on_quick_lane(
       model, [](const client::Client& client) { return client::list_components(client); },
       [design_id = *design_id](AppModel& model, client::ClientResult<std::vector<client::ComponentSummary>> listed) {
@@ -76,6 +82,7 @@ void start_save_component(AppModel& model) {
   if (!model.context || !model.dialogs) return;
   const std::optional<std::string> design_id = model.context->current_design_id();
   if (!design_id) return;
+  if (!finish_typed_value(model, "No component saved")) return;
   std::optional<std::string> item_id = model.editor ? selected_item_id(*model.editor) : std::nullopt;
   if (item_id && unicode::trim_white_space(*item_id).empty()) item_id.reset();
   const std::string label = item_id ? "Save the selected item as a reusable component"
@@ -117,7 +124,8 @@ void send_save_component(AppModel& model, const std::string& design_id, std::str
           return;
         }
         finish_save_component(model, design_id, std::move(saved));
-      });
+      },
+      true);
 }
 
 void finish_save_component(AppModel& model, const std::string& design_id,

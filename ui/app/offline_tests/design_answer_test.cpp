@@ -530,6 +530,27 @@ TEST(SettleDesignAnswer, PendingWritesFailuresAndOtherDesigns) {
   EXPECT_EQ(g.gate->pending_count(), 0u);
 }
 
+// A refused write's sentence stands until the next write is answered, when
+// the state it spoke of is gone; a newer line than it stays.
+TEST(SettleDesignAnswer, ARefusalsStatusGoesWithTheNextAnsweredWrite) {
+  GateFixture g;
+  g.context->replace_current_design_id("d1");
+  const auto settle = [&](client::ClientResult<client::DesignView> answer) {
+    g.gate->begin_edit("d1");
+    settle_design_answer(std::move(answer), g.capture("d1"), {},
+                         [&](const std::string& text) { g.context->show_status(text); });
+  };
+  settle(client::client_failure(client::ClientError{"invalid_params", "the 6108 pieces are too many", 400}));
+  EXPECT_EQ(g.status.lines().back(), "Error: the 6108 pieces are too many");
+  settle(design("d1", {"a"}, 2));
+  EXPECT_EQ(g.status.lines().back(), "") << "taken down";
+
+  settle(client::client_failure(client::ClientError{"invalid_params", "refused again", 400}));
+  g.context->show_status("Saved plan.kolvo");
+  settle(design("d1", {"a"}, 3));
+  EXPECT_EQ(g.status.lines().back(), "Saved plan.kolvo") << "a newer line stays";
+}
+
 TEST(SettleDesignAnswer, KeptAsidePaths) {
   EXPECT_EQ(kept_aside_path("d1", 0), "/designs/d1/kept-aside/0");
   EXPECT_EQ(kept_aside_path("a/b c", 12), "/designs/a%2Fb%20c/kept-aside/12");

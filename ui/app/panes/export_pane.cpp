@@ -15,6 +15,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/cam_tools.h"
 #include "ui/app/edits/design_writes.h"
+#include "ui/app/shell/design_files.h"
 #include "ui/core/cam_choices.h"
 
 namespace kolvo::ui {
@@ -394,6 +395,7 @@ void finish_export(const std::weak_ptr<AppModel>& weak, client::ClientResult<cli
 void start_export(AppModel& model, bool gcode) {
   const std::optional<std::string> design_id = model.context->current_design_id();
   if (!design_id || !model.export_pane || !model.dialogs) return;
+  if (!finish_typed_value(model, "Not exported")) return;
   std::optional<std::filesystem::path> start;
   if (const std::optional<std::filesystem::path> file = design_file_path(model)) {
     std::error_code error;
@@ -428,8 +430,9 @@ void start_export(AppModel& model, bool gcode) {
   if (model.window.export_pane) model.window.export_pane->show_export_progress(ExportProgress{"Preparing the export…", std::nullopt});
   const client::JobExportRequest request = export_request(folder, panel, gcode, models, printed, guides);
   std::shared_ptr<const service::Executor> ui = model.context->ui_executor();
-  model.context->lane(LaneKind::Client)([client = model.client, design_id = *design_id, request, gcode,
-                                         weak = model.self_ref, ui] {
+  // Behind every edit made before it, so the job holds them all.
+  after_design_writes(model, LaneKind::Client, [client = model.client, design_id = *design_id, request, gcode,
+                                                weak = model.self_ref, ui] {
     client::ClientResult<client::JobExport> outcome = client::export_job(client, design_id, request);
     post_to_ui(ui, [weak, outcome = std::move(outcome), gcode]() mutable {
       finish_export(weak, std::move(outcome), gcode);

@@ -14,6 +14,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/design_events.h"
+#include "ui/app/design_gate.h"
 #include "ui/app/edits/item_edits.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/app/shell/needed_packs.h"
@@ -69,8 +70,9 @@ void new_design_done(const std::weak_ptr<AppModel>& weak, client::ClientResult<c
     std::lock_guard guard(model->state_lock);
     model->state.file.reset();
   }
-  apply_opened_design(*model, std::move(*answer));
+  // Said first: a value the design's change gave up says so after it.
   model->context->show_status("New design");
+  apply_opened_design(*model, std::move(*answer));
 }
 
 void send_new_design(AppModel& model) {
@@ -105,9 +107,10 @@ void open_path_done(const std::weak_ptr<AppModel>& weak, const std::filesystem::
     std::lock_guard guard(model->state_lock);
     model->state.file = path;
   }
+  // Said first: a value the design's change gave up says so after it.
+  model->context->show_status("Opened " + name);
   apply_opened_design(*model, std::move(*answer));
   remember_recent_file(*model, path);
-  model->context->show_status("Opened " + name);
   start_needed_packs_check(*model, design_id);
 }
 
@@ -129,25 +132,38 @@ void send_design_open(AppModel& model, const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> ask_save_path(AppModel& model);
 
+// A save the file refused, said in the status line and asked about: Save
+// As keeps the design under another name; Cancel keeps it open and unsaved.
+struct RefusedSave {
+  std::string_view status;  // after "Not saved: {name} "
+  std::string_view title;
+  std::string_view text;    // after "{name} "
+};
+
 // The file changed on disk since this design read or wrote it (another
-// window, program or user saved it), so it is not replaced unasked. Save As
-// keeps both; Cancel keeps the design open and unsaved.
-void ask_after_changed_file(AppModel& model, const std::filesystem::path& path, const std::string& message,
-                            const AfterSave& then) {
+// window, program or user saved it), so it is not replaced unasked.
+constexpr RefusedSave kChangedFile{
+    "changed on disk", "File changed on disk",
+    "was changed by another program or window since this design was opened or last saved. Saving here would "
+    "replace those changes, so it was not saved. Save this design under another name to keep both, or open the "
+    "file again to see what it holds now."};
+// The file's mode denies writing.
+constexpr RefusedSave kReadOnlyFile{"is read-only", "File is read-only",
+                                "is read-only, so this design was not saved. Save it under another name to keep "
+                                "your changes."};
+
+void ask_to_save_elsewhere(AppModel& model, const RefusedSave& refused, const std::filesystem::path& path,
+                           const std::string& message, const AfterSave& then) {
   const std::string name = path_display_name(path);
-  model.context->show_status("Not saved: " + name + " changed on disk");
+  model.context->show_status("Not saved: " + name + " " + std::string(refused.status));
   const std::optional<std::size_t> pressed = model.dialogs->ask_buttons(
-      "File changed on disk",
-      name + " was changed by another program or window since this design was opened or last saved. Saving here "
-             "would replace those changes, so it was not saved. Save this design under another name to keep both, "
-             "or open the file again to see what it holds now.",
-      message, {"Save As\u2026", "Cancel"});
+      std::string(refused.title), name + " " + std::string(refused.text), message, {"Save As\u2026", "Cancel"});
   if (!pressed || *pressed != 0) return;
   if (std::optional<std::filesystem::path> chosen = ask_save_path(model)) save_design_to(model, *chosen, then);
 }
 
 void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id, const std::filesystem::path& path,
-               client::ClientResult<void> answer, const AfterSave& then) {
+               std::uint64_t changes_saved, client::ClientResult<void> answer, const AfterSave& then) {
   const std::shared_ptr<AppModel> model = weak.lock();
   // An open answered first (the save queued behind it): the file and the
   // clean mark are not the shown design's, nor is the server's
@@ -155,21 +171,27 @@ void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id
   if (!model || design_left(*model->context, design_id)) return;
   if (!answer) {
     if (refusal_dropped(*model->context, design_id, answer.error())) return;
-    if (answer.error().code == "file_changed") {
-      ask_after_changed_file(*model, path, answer.error().message, then);
+    if (answer.error().code == "file_changed" || answer.error().code == "read_only_file") {
+      ask_to_save_elsewhere(*model, answer.error().code == "file_changed" ? kChangedFile : kReadOnlyFile, path,
+                            answer.error().message, then);
       return;
     }
     model->context->show_status("Error: " + answer.error().message);
     return;
   }
+  bool changed_since = false;
   {
     std::lock_guard guard(model->state_lock);
     model->state.file = path;
-    model->state.dirty = false;
+    model->state.file_read_only = false;
+    // A change made after the save was sent is not in the file.
+    changed_since = model->state.changes_made != changes_saved;
+    model->state.dirty = changed_since;
   }
   update_window_title(*model);
   remember_recent_file(*model, path);
-  model->context->show_status("Saved " + path_display_name(path));
+  model->context->show_status("Saved " + path_display_name(path) +
+                              (changed_since ? "; changes made since are not saved yet" : ""));
   if (then) then(*model);
 }
 
@@ -221,7 +243,27 @@ std::string open_failure_text(const std::filesystem::path& path, std::string mes
   return "Couldn't open " + path_display_name(path) + ": " + message;
 }
 
-void settle_unsaved_changes(AppModel& model, AfterSave then) {
+bool finish_typed_value(AppModel& model, std::string_view refused) {
+  if (!model.window.shell) return true;
+  const std::optional<std::string> sentence = model.window.shell->finish_edit_in_progress();
+  if (!sentence) return true;
+  const std::string said = std::string(refused) + ": " + *sentence;
+  model.context->show_status(said);
+  // Gone with the next write answered: the value then taken, or another.
+  if (model.gate) model.gate->said_refusal(said);
+  return false;
+}
+
+void after_design_writes(AppModel& model, LaneKind lane, service::Task task) {
+  if (model.editor) flush_item_edits(*model.editor);
+  // The writes lane answers its tasks in order, each before the next.
+  model.context->lane(LaneKind::Writes)([next = model.context->lane(lane), task = std::move(task)]() mutable {
+    next(std::move(task));
+  });
+}
+
+void settle_unsaved_changes(AppModel& model, std::string_view refused, AfterSave then) {
+  if (!finish_typed_value(model, refused)) return;
   if (!is_dirty(model)) {
     if (then) then(model);
     return;
@@ -238,23 +280,27 @@ void settle_unsaved_changes(AppModel& model, AfterSave then) {
   }
 }
 
-void start_new_design(AppModel& model) { settle_unsaved_changes(model, send_new_design); }
+void start_new_design(AppModel& model) { settle_unsaved_changes(model, "No new design", send_new_design); }
 
 void open_design(AppModel& model) {
-  settle_unsaved_changes(model, [](AppModel& settled) {
+  settle_unsaved_changes(model, "Not opened", [](AppModel& settled) {
     std::optional<std::string> chosen = settled.dialogs->choose_design_to_open(dialog_start_folder(settled));
     if (chosen && !chosen->empty()) send_design_open(settled, std::filesystem::path(*chosen));
   });
 }
 
 void open_design_path(AppModel& model, const std::filesystem::path& path) {
-  settle_unsaved_changes(model, [path](AppModel& settled) { send_design_open(settled, path); });
+  settle_unsaved_changes(model, "Not opened", [path](AppModel& settled) { send_design_open(settled, path); });
 }
 
-void save_design(AppModel& model) { save_to_file_or_chosen(model, {}); }
+void save_design(AppModel& model) {
+  if (!finish_typed_value(model, "Not saved")) return;
+  save_to_file_or_chosen(model, {});
+}
 
 void save_design_as(AppModel& model) {
   if (!model.context->current_design_id()) return;
+  if (!finish_typed_value(model, "Not saved")) return;
   if (std::optional<std::filesystem::path> path = ask_save_path(model)) save_design_to(model, *path);
 }
 
@@ -264,11 +310,18 @@ void save_design_to(AppModel& model, const std::filesystem::path& path, AfterSav
   if (refuse_unsendable_path(model, path)) return;
   // Edits still waiting for the typing pause go first, so the save stores them.
   if (model.editor) flush_item_edits(*model.editor);
+  std::uint64_t changes = 0;
+  {
+    std::lock_guard guard(model.state_lock);
+    changes = model.state.changes_made;
+  }
   model.context->lane(LaneKind::Writes)([client = model.client, id = *design_id, path, weak = model.self_ref,
-                                         ui = model.context->ui_executor(), then = std::move(then)]() mutable {
+                                         ui = model.context->ui_executor(), changes, then = std::move(then)]() mutable {
     client::ClientResult<void> answer = client::save_design(client, id, path.string());
-    post_ui(ui, [weak = std::move(weak), id = std::move(id), path = std::move(path), answer = std::move(answer),
-                 then = std::move(then)]() mutable { save_done(weak, id, path, std::move(answer), then); });
+    post_ui(ui, [weak = std::move(weak), id = std::move(id), path = std::move(path), changes,
+                 answer = std::move(answer), then = std::move(then)]() mutable {
+      save_done(weak, id, path, changes, std::move(answer), then);
+    });
   });
 }
 

@@ -5,8 +5,10 @@
 //
 // Unsaved changes are never dropped unasked: New and every open first ask to
 // save, and go on only once saved or discarded. Nor is another's save: a
-// save refused because the file changed on disk since it was read asks to
-// save under another name.
+// save refused because the file changed on disk since it was read, or
+// because the file is read-only, asks to save under another name. Nor is a
+// value still being typed: every command that reads, saves or ends the
+// design finishes it first (`finish_typed_value`).
 //
 // Operations and answers on the Qt thread; requests on "kolvo-client-writes"
 // behind the edits they carry. The state lock is never held across a dialog,
@@ -18,6 +20,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "service/scheduler.h"
+#include "ui/app/client_context.h"
 
 namespace kolvo::ui {
 
@@ -41,10 +46,25 @@ void save_design_as(AppModel& model);
 // successful save.
 void save_design_to(AppModel& model, const std::filesystem::path& path, AfterSave then = {});
 
-// With unsaved changes asks: Save saves (to the file or through the dialog)
-// and runs `then` once it succeeded; Discard runs it at once; Cancel, a
-// cancelled dialog or no design runs nothing. Else `then` runs at once.
-void settle_unsaved_changes(AppModel& model, AfterSave then);
+// The value being typed in the window's focused field, finished first, as
+// leaving the field would: taken, its edit queued ahead of anything the
+// command sends after, and true; or refused: the field keeps the text and
+// says why, the status line says "{refused}: {sentence}", and false, so the
+// command does nothing.
+bool finish_typed_value(AppModel& model, std::string_view refused);
+
+// Runs `task` on `lane` once every design write posted before it has been
+// answered, the item edits waiting for their typing pause among them, so a
+// command that reads the design (an export, a component) reads every edit
+// made before it.
+void after_design_writes(AppModel& model, LaneKind lane, service::Task task);
+
+// The value being typed is finished first (refused: "{refused}: …" and
+// nothing more). Then, with unsaved changes, asks: Save saves (to the file or
+// through the dialog) and runs `then` once it succeeded; Discard runs it at
+// once; Cancel, a cancelled dialog or no design runs nothing. Else `then`
+// runs at once.
+void settle_unsaved_changes(AppModel& model, std::string_view refused, AfterSave then);
 
 // The design file's folder, else the first recent file's, if it exists.
 std::optional<std::filesystem::path> dialog_start_folder(const AppModel& model);

@@ -1,5 +1,7 @@
 #include "ui/app/shell/needed_packs.h"
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
 
 #include "client/calls_sheet.h"
@@ -7,7 +9,9 @@
 #include "ui/app/app_model.h"
 #include "ui/app/panes/export_pane.h"
 #include "ui/app/setup/settings_sends.h"
+#include "ui/app/shell/design_files.h"
 #include "ui/app/shell/preferences_window.h"
+#include "ui/app/window_title.h"
 #include "ui/core/pack_texts.h"
 
 namespace kolvo::ui {
@@ -32,6 +36,26 @@ void needed_packs_task(client::Client client, std::string design_id, std::weak_p
                          answer = std::move(answer)]() mutable { needed_packs_done(model, design_id, std::move(answer)); });
 }
 
+namespace {
+
+// Said where the user looks at once, the title and the status line, not
+// only among the Export tab's warnings: every save of this design must go
+// under another name.
+void say_read_only_file(AppModel& model, const std::vector<api_model::CamWarning>& warnings) {
+  if (std::ranges::none_of(warnings, [](const api_model::CamWarning& w) { return w.code == "read_only_file"; }))
+    return;
+  std::optional<std::filesystem::path> file;
+  {
+    std::lock_guard guard(model.state_lock);
+    model.state.file_read_only = true;
+    file = model.state.file;
+  }
+  update_window_title(model);
+  if (file) model.context->show_status("Opened " + path_display_name(*file) + " read-only: save with Save As\u2026");
+}
+
+}  // namespace
+
 void needed_packs_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id,
                        client::ClientResult<NeededPacksAnswer> answer) {
   const std::shared_ptr<AppModel> model = weak.lock();
@@ -41,6 +65,7 @@ void needed_packs_done(const std::weak_ptr<AppModel>& weak, const std::string& d
     model->context->show_status(send_failure_text(answer.error()));
     return;
   }
+  say_read_only_file(*model, answer->first);
   const std::optional<std::string> notice = needed_packs_notice(answer->first, answer->second);
   if (!notice) return;
   if (model->dialogs->confirm_missing_packs(*notice)) show_packs_chooser(*model);

@@ -26,7 +26,7 @@ ShutdownStep close_lanes_step(std::shared_ptr<ClientContext> context) {
 
 }  // namespace
 
-void request_close(AppModel& model) { settle_unsaved_changes(model, shutdown_app); }
+void request_close(AppModel& model) { settle_unsaved_changes(model, "Not closed", shutdown_app); }
 
 void run_shutdown_steps(std::vector<ShutdownStep> steps) {
   for (ShutdownStep& step : steps) {

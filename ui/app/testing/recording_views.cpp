@@ -165,6 +165,17 @@ void RecordingShellPaneView::open_report_window(std::shared_ptr<bug_report::Repo
   to_->log()->add(std::string("open_report_window") + (report ? "" : " (none)"));
   to_->reports.push_back(std::move(report));
 }
+// Not logged: every save, open and close asks, and the logs pin what the
+// window was shown.
+std::optional<std::string> RecordingShellPaneView::finish_edit_in_progress() {
+  return std::exchange(to_->finish_refusal, std::nullopt);
+}
+std::optional<std::string> RecordingShellPaneView::drop_edit_in_progress() {
+  return std::exchange(to_->dropped_edit, std::nullopt);
+}
+std::optional<std::string> RecordingStockPaneView::drop_edit_in_progress() {
+  return std::exchange(to_->dropped_stock_edit, std::nullopt);
+}
 
 WindowViews recording_window_views(const std::shared_ptr<RecordingWindowView>& recorder) {
   WindowViews views;

@@ -51,6 +51,8 @@ class RecordingShellPaneView final : public ShellPaneView {
   void show_about(const AboutView& about) override;
   std::optional<std::vector<std::uint8_t>> grab_main_window() override;
   void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
+  std::optional<std::string> finish_edit_in_progress() override;
+  std::optional<std::string> drop_edit_in_progress() override;
  private:
   RecordingWindowView* to_;
 };
@@ -102,6 +104,7 @@ class RecordingStockPaneView final : public StockPaneView {
   void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
   void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
                       const std::vector<std::string>& library_names) override;
+  std::optional<std::string> drop_edit_in_progress() override;
  private:
   RecordingWindowView* to_;
 };
@@ -179,6 +182,11 @@ class RecordingWindowView {
   std::size_t quit_requests = 0;
   // What grab_main_window answers.
   std::optional<std::vector<std::uint8_t>> screenshot;
+  // What the edit in progress answers, each taken once: the refusal of a
+  // finish, and what a drop gave up in the window and in the stock form.
+  std::optional<std::string> finish_refusal;
+  std::optional<std::string> dropped_edit;
+  std::optional<std::string> dropped_stock_edit;
   // Every report window opened, holding its controller as the window does.
   std::vector<std::shared_ptr<bug_report::ReportController>> reports;
 

@@ -33,6 +33,11 @@ class RequestTally {
     std::lock_guard guard(lock_);
     seen_.clear();
   }
+  // "{method} {path}" of every request, in the order they came.
+  std::vector<std::string> seen() const {
+    std::lock_guard guard(lock_);
+    return seen_;
+  }
   // The requests of this method whose path ends with `suffix`.
   std::size_t count(std::string_view method, std::string_view suffix) const {
     std::lock_guard guard(lock_);

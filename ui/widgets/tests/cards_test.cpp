@@ -263,6 +263,8 @@ TEST(ItemCardTest, ARefusedQuantityLeavesTheValueBeforeTheEditAndAnswersKeepTheK
       {&english, "1,000", {"item_quantity(1)", "item_quantity(7)"}, "Qty: write 1000 without thousands separators"},
       {&german, "1.000", {"item_quantity(1)", "item_quantity(7)"}, "Qty: write 1 or 1000 (the point may mean either)"},
   };
+  gui_test::pump_events(std::chrono::milliseconds(50));
+  const int next_top = f.child<QWidget>("fits_in")->mapTo(&f.window, QPoint(0, 0)).y();
   for (const auto& c : cases) {
     quantity->setLocale(*c.locale);
     f.focus(quantity);
@@ -271,13 +273,15 @@ TEST(ItemCardTest, ARefusedQuantityLeavesTheValueBeforeTheEditAndAnswersKeepTheK
     EXPECT_EQ(f.log->take(), c.raised) << c.typed;
     EXPECT_EQ(quantity->shown_refusal().toStdString(), c.sentence) << c.typed;
     EXPECT_EQ(quantity->findChild<QLineEdit*>()->text().toStdString(), c.typed) << "the text stays as typed";
-    // The sentence has a line of its own under the box, the next row below it
-    // (a wrapped label in the card's nested form once got no height).
+    // The sentence stands under the box, over the next row, which stays
+    // where it was (a wrapped label in the card's nested form once got no
+    // height).
     ASSERT_TRUE(wait_until([&] {
       auto* line = f.window.findChild<QLabel*>(QStringLiteral("quantity_refusal"));
       const QWidget* next = f.child<QWidget>("fits_in");
-      return line != nullptr && line->height() > 0 &&
-             next->mapTo(&f.window, QPoint(0, 0)).y() >= line->mapTo(&f.window, QPoint(0, line->height())).y();
+      return line != nullptr && line->isVisible() && line->height() >= line->heightForWidth(line->width()) &&
+             line->mapTo(&f.window, QPoint(0, 0)).y() > quantity->mapTo(&f.window, QPoint(0, 0)).y() &&
+             next->mapTo(&f.window, QPoint(0, 0)).y() == next_top;
     })) << c.typed;
     QTest::keyClick(quantity, Qt::Key_Return);
     EXPECT_EQ(quantity->value(), 7) << c.typed;

@@ -236,7 +236,8 @@ TEST_F(DialogsTest, TheSettingsFormAnswersEveryEditInOrderWhenAcceptedAndNoneWhe
       number->setValue(0.2);
       number->setValue(0.25);
       auto* text = dialog->findChild<QLineEdit*>("param_NAME");
-      text->setText("Workshop");
+      text->clear();
+      QTest::keyClicks(text, QStringLiteral("Workshop"));
       emit text->editingFinished();
       button_of(dialog->findChild<QDialogButtonBox*>(), ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
           ->click();

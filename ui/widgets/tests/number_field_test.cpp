@@ -161,8 +161,9 @@ TEST(NumberFieldTest, AJunkTextIsRefusedWithASentenceAndTheLastGoodValueStays) {
   int row = -1;
   QFormLayout::ItemRole role = QFormLayout::LabelRole;
   form->getWidgetPosition(shown, &row, &role);
-  EXPECT_EQ(row, 1) << "the line under the field";
-  EXPECT_EQ(role, QFormLayout::FieldRole);
+  EXPECT_EQ(row, -1) << "the sentence is in no row: the rows below stay where they were";
+  EXPECT_EQ(form->rowCount(), 2);
+  EXPECT_EQ(shown->geometry().top(), field->geometry().bottom() + 2) << "just under the field";
 
   // Leaving the field with junk in it is refused the same way.
   field->selectAll();

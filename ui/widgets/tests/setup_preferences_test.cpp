@@ -2,6 +2,9 @@
 // keeps them, each gesture checked against what reaches the handler.
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +25,7 @@
 
 #include "tests/support/gui/window_checks_qt.h"
 #include "ui/widgets/main_window.h"
+#include "ui/widgets/number_field_qt.h"
 #include "ui/widgets/testing/recording_events.h"
 
 namespace kolvo::ui::widgets {
@@ -173,7 +177,9 @@ TEST(SetupWizardTest, ButtonsEscapeAndEditsReachTheSetupHandlers) {
 
   setup->findChild<QDoubleSpinBox*>("param_BED_W1")->setValue(800);
   auto* name = setup->findChild<QLineEdit*>("param_NAME2");
+  // As typed: QTest types no letter beyond ASCII.
   name->setText("Röuter");
+  emit name->textEdited(name->text());
   emit name->editingFinished();
   EXPECT_EQ(w.log->take(), (Lines{"setup_edit(1, BED_W1, 0, , 800)", "setup_edit(2, NAME2, 2, Röuter, 0)"}));
 
@@ -283,10 +289,43 @@ TEST(PreferencesWindowTest, ThemeExportAndFormEditsReachTheirHandlers) {
   window->findChild<QDoubleSpinBox*>("param_SHEET_W")->setValue(610);
   window->findChild<QDoubleSpinBox*>("param_BED_W")->setValue(1300);
   auto* maker = window->findChild<QLineEdit*>("param_MAKER");
-  maker->setText("North shop");
+  maker->clear();
+  QTest::keyClicks(maker, QStringLiteral("North shop"));
   emit maker->editingFinished();
   EXPECT_EQ(w.log->take(), (Lines{"preference_edit(0, {SHEET_W, 0, , 610})", "preference_edit(1, {BED_W, 0, , 1300})",
                                   "preference_edit(2, {MAKER, 2, North shop, 0})"}));
+}
+
+// Closing the window saves the value being typed, as leaving the field
+// would; a text its field refuses keeps the window open with the sentence.
+// The wheel over a field without the focus saves nothing.
+TEST(PreferencesWindowTest, ClosingSavesTheValueBeingTypedAndTheWheelChangesNoFieldWithoutTheFocus) {
+  Window w;
+  w.window->settings().open_preferences(preferences_view());
+  QDialog* window = w.preferences();
+  QApplication::setActiveWindow(window);
+  auto* width = window->findChild<NumberField*>("param_SHEET_W");
+  ASSERT_NE(width, nullptr);
+  QWheelEvent wheel(QPointF(5, 5), width->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  QApplication::instance()->notify(width, &wheel);
+  EXPECT_TRUE(w.log->take().empty()) << "the wheel over a field without the focus";
+  EXPECT_FALSE(width->hasFocus());
+
+  width->setFocus();
+  width->selectAll();
+  QTest::keyClicks(width, QStringLiteral("abc"));
+  window->close();
+  EXPECT_TRUE(window->isVisible()) << "a refused text keeps the window open";
+  EXPECT_FALSE(width->shown_refusal().isEmpty());
+  EXPECT_TRUE(w.log->take().empty());
+
+  width->selectAll();
+  QTest::keyClicks(width, QStringLiteral("611"));
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(w.log->take(), (Lines{"preference_edit(0, {SHEET_W, 0, , 611})"}));
 }
 
 TEST(PreferencesWindowTest, DroppingTheMainWindowTakesTheWizardAndThePreferencesWithIt) {

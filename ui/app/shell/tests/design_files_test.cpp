@@ -349,6 +349,21 @@ struct Recorded {
   bool quit_asked() { return !t->log->starting_with("request_quit").empty(); }
 };
 
+// A change made while the save is on its way is not in the file: the save
+// says so and the design stays unsaved, so closing still asks.
+TEST(DesignFiles, AChangeMadeWhileASaveIsOnItsWayLeavesTheDesignUnsaved) {
+  Whole w;
+  ASSERT_TRUE(w.t);
+  ASSERT_TRUE(w.take_over_current_design());
+  w.t->dialogs->paths.push_back(w.folder.path() + "/plan.kolvo");
+  set_dirty(w.model());
+  save_design(w.model());
+  mark_design_changed(w.model());
+  ASSERT_TRUE(w.status_is("Saved plan.kolvo; changes made since are not saved yet"));
+  std::lock_guard guard(w.model().state_lock);
+  EXPECT_TRUE(w.model().state.dirty);
+}
+
 constexpr const char* kRefusal = R"({"code":"invalid_path","message":"the folder does not exist"})";
 
 // Another program saves the design's file while the window has it open: the

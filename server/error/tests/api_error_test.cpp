@@ -62,7 +62,7 @@ TEST(ApiError, CodeTable) {
     EXPECT_TRUE(codes.insert(row.code).second) << row.code;
     EXPECT_EQ(row.code.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos);
   }
-  EXPECT_EQ(codes.size(), 28u);
+  EXPECT_EQ(codes.size(), 29u);
   const std::pair<const char*, std::uint16_t> rows[] = {
       {"invalid_request", 400}, {"unauthorized", 401},           {"forbidden", 403},
       {"not_found", 404},       {"payload_too_large", 413},      {"unsupported_media_type", 415},

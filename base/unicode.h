@@ -26,6 +26,12 @@ std::string_view trim_white_space(std::string_view text);
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
 
+// Unicode normalisation forms C ("e" and a combining acute become "é") and
+// KC (also "０．２" becomes "0.2", "ﬁ" becomes "fi"). Invalid UTF-8 sequences
+// come back as U+FFFD.
+std::string to_nfc(std::string_view text);
+std::string to_nfkc(std::string_view text);
+
 // Simple (one character to one character) case mappings; a character without
 // a single-character mapping comes back unchanged. "ſ" upper-cases to "S".
 char32_t simple_upper(char32_t code_point);

@@ -5,6 +5,7 @@
 
 #include "base/unicode.h"
 #include "mark/outline_font.h"
+#include "mark_base/dejavu_fonts.h"
 #include "mark/sign/bold_font.h"
 
 namespace kolvo::mark {
@@ -60,6 +61,8 @@ std::string quoted_text(std::string_view text) {
 
 constexpr std::string_view kEngravedWithout = " is engraved without ";
 constexpr std::string_view kLeavesAGap = " and leaves a gap in ";
+constexpr std::string_view kPrintedWithout = " is printed in the guides without ";
+constexpr std::string_view kNoGuideFont = ": no font the guides carry has ";
 
 std::string gap_sentence(std::string_view text, std::u32string_view missing, std::string_view font) {
   const bool one = missing.size() == 1;
@@ -99,10 +102,21 @@ Result<std::optional<std::string>> bold_lettering_gaps(std::string_view text) {
                                     ": write it with letters the lettering has");
 }
 
+std::optional<std::string> guide_print_gaps(std::string_view text) {
+  const std::u32string missing = mark_base::letters_guides_cannot_print(text);
+  if (missing.empty()) return std::nullopt;
+  const bool one = missing.size() == 1;
+  return quoted_text(text) + std::string(kPrintedWithout) + letter_list(missing) + std::string(kNoGuideFont) +
+         (one ? "it, so it is left out" : "them, so they are left out");
+}
+
 bool is_lettering_gap_sentence(std::string_view warning) {
   // The quoted text may hold anything, so both fixed pieces must follow it in order.
-  const std::size_t without = warning.find(kEngravedWithout);
-  return without != std::string_view::npos && warning.find(kLeavesAGap, without) != std::string_view::npos;
+  for (const auto& [first, second] : {std::pair(kEngravedWithout, kLeavesAGap), std::pair(kPrintedWithout, kNoGuideFont)}) {
+    const std::size_t at = warning.find(first);
+    if (at != std::string_view::npos && warning.find(second, at) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace kolvo::mark

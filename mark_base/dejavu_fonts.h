@@ -5,6 +5,7 @@
 // Hebrew, Arabic and more; no CJK and no emoji).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "mark_base/text_shaping.h"
@@ -18,5 +19,12 @@ std::string_view dejavu_sans_bold_bytes();
 // Their faces, made once on first use (safe under concurrent first calls).
 const ShapingFace& dejavu_sans_face();
 const ShapingFace& dejavu_sans_bold_face();
+
+// The letters of `text` that one DejaVu face or the other lacks, each once,
+// in order of first appearance; never white space or an invisible format or
+// control character. A guide prints each letter in both faces (their Charter
+// faces have nothing DejaVu lacks), so these are the letters a guide leaves
+// out.
+std::u32string letters_guides_cannot_print(std::string_view text);
 
 }  // namespace kolvo::mark_base

@@ -38,7 +38,8 @@ std::vector<std::string> lettering_warnings_of(const Product& product, const Set
   std::vector<std::string> out;
   if (!warnings) return out;
   for (const std::string& w : *warnings)
-    if (w.find("is engraved without") != std::string::npos) out.push_back(w);
+    if (w.find("is engraved without") != std::string::npos || w.find("is printed in the guides without") != std::string::npos)
+      out.push_back(w);
   return out;
 }
 
@@ -111,6 +112,35 @@ TEST(CatalogLettering, SignLetteringAndTheMakersName) {
   EXPECT_TRUE(maker[0].starts_with("the maker's name 'Atelier Zo\u00eb' is engraved without \u00eb:")) << maker[0];
   named.set("MAKER_MARK", std::string("no"));
   EXPECT_TRUE(lettering_warnings_of(*tag, named).empty()) << "no maker's mark, no name engraved";
+}
+
+// Every line of a maker's mark is looked at (a serial "Жук7" engraved "7"
+// said nothing), and the guides' footer: a name with letters no guide font
+// has is said to be printed without them, the mark engraved or not.
+TEST(CatalogLettering, EveryLineOfTheMakersMarkAndTheGuideFooter) {
+  const auto tray = catalog_product("tray");
+  ASSERT_NE(tray, nullptr);
+  const Settings defaults = default_settings(static_cast<const DefinedProduct&>(*tray));
+  Settings serial = defaults;
+  serial.set("SERIAL_NO", std::string("\u0416\u0443\u043a7"));
+  serial.set("MAKER_URL", std::string("zo\u00eb.example"));
+  const std::vector<std::string> lines = lettering_warnings_of(*tray, serial);
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(lines[0].starts_with("the maker's address 'zo\u00eb.example' is engraved without \u00eb:")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("the serial number '\u0416\u0443\u043a7' is engraved without \u0416, \u0443 and \u043a:"))
+      << lines[1];
+
+  Settings shop = defaults;
+  shop.set("MAKER_NAME", std::string("Shop \u4e2d\u6587"));
+  shop.set("MAKER_MARK", std::string("no"));
+  const std::vector<std::string> footer = lettering_warnings_of(*tray, shop);
+  ASSERT_EQ(footer.size(), 1u) << ::testing::PrintToString(footer);
+  EXPECT_EQ(footer[0], "the maker's name 'Shop \u4e2d\u6587' is printed in the guides without \u4e2d and \u6587: no font "
+                       "the guides carry has them, so they are left out");
+  Settings cyrillic = defaults;
+  cyrillic.set("MAKER_NAME", std::string("\u041b\u0430\u0432\u043a\u0430"));
+  cyrillic.set("MAKER_MARK", std::string("no"));
+  EXPECT_TRUE(lettering_warnings_of(*tray, cyrillic).empty()) << "the guides print Cyrillic";
 }
 
 }  // namespace catalog_lettering_test

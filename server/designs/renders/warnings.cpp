@@ -295,6 +295,28 @@ std::string seated_in_pockets(const job::JobNest& job, const mark_base::Settings
   return out;
 }
 
+// The texts typed outside an item's settings that its guide prints: the
+// order it is cut for ("Order {label}" in the footer) and, where the design
+// cuts from several stocks, the stock's name (the parts table's "Cut from").
+// Letters no guide font has are left out of the page: said here, where the
+// order or the stock is named.
+void add_guide_text_warnings(const std::vector<design::JobItem>& items, const std::vector<document::Stock>& stocks,
+                             std::vector<CamWarning>& out) {
+  std::set<std::string> orders;
+  for (const design::JobItem& item : items) {
+    const std::string order(unicode::trim_white_space(item.order));
+    if (order.empty() || !orders.insert(order).second) continue;
+    if (std::optional<std::string> gaps = mark::guide_print_gaps(order))
+      out.push_back({"letters_without_glyph", "Order " + order + ": its name " + *gaps, {}});
+  }
+  if (stocks.size() < 2) return;
+  for (const document::Stock& stock : stocks) {
+    const std::string label = document::stock_label(stock);
+    if (std::optional<std::string> gaps = mark::guide_print_gaps(label))
+      out.push_back({"letters_without_glyph", label + ": the stock's name " + *gaps, {}});
+  }
+}
+
 }  // namespace
 
 EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog) {
@@ -377,6 +399,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   }
 
   for (std::string& text : unbuildable) out.push_back({"unbuildable_item", std::move(text), {}});
+  add_guide_text_warnings(items, *stocks, out);
 
   // A manual layout's pieces that wait in the Layout tab's palette (a raised
   // quantity adds its pieces there); an export refuses the layout until

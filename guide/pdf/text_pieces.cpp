@@ -187,25 +187,4 @@ double guide_text_width(const GuideFont& font, std::string_view text) {
   return width;
 }
 
-std::u32string letters_guides_cannot_print(std::string_view given) {
-  static const Result<std::vector<GuideFont>> fonts = guide_fonts();
-  std::u32string missing;
-  if (!fonts) return missing;
-  const std::string text = unicode::to_nfc(given);
-  for (const Letter& letter : letters_of(text, 0, text.size())) {
-    const char32_t c = letter.code;
-    if (unicode::is_white_space(c) || is_invisible(c) || missing.find(c) != std::u32string::npos) continue;
-    for (const GuideFont& font : *fonts) {
-      PrimaryGlyph glyph;
-      const bool prints = primary_of(font, c, glyph) == Primary::Prints ||
-                          (font.fallback != nullptr && font.fallback->glyph_of(c) != 0);
-      if (!prints) {
-        missing.push_back(c);
-        break;
-      }
-    }
-  }
-  return missing;
-}
-
 }  // namespace kolvo::guide

@@ -5,9 +5,9 @@
 // Measuring and drawing both go through here, so what is measured is what is
 // drawn. Widths are in thousandths of the font size.
 //
-// A letter neither font has (CJK, emoji) is left out of the page, never drawn
-// as a box and never a failure: where it was typed, the design's warnings name
-// it (`letters_guides_cannot_print`).
+// A letter neither font has (CJK, most emoji) is left out of the page, never
+// drawn as a box and never a failure: where it was typed, the design's
+// warnings name it (mark_base::letters_guides_cannot_print).
 #pragma once
 
 #include <cstdint>
@@ -41,9 +41,5 @@ struct TextPiece {
 std::vector<TextPiece> text_pieces(const GuideFont& font, std::string_view text);
 
 double guide_text_width(const GuideFont& font, std::string_view text);
-
-// The letters of `text` that the regular or the bold guide font and its
-// fallback cannot print, each once, in order of first appearance.
-std::u32string letters_guides_cannot_print(std::string_view text);
 
 }  // namespace kolvo::guide

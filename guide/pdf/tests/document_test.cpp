@@ -12,7 +12,7 @@
 #include "guide/pdf/image.h"
 #include "guide/pdf/tests/guide_fonts.h"
 #include "guide/pdf/tests/pdf_tools.h"
-#include "guide/pdf/text_pieces.h"
+#include "mark_base/dejavu_fonts.h"
 #include "guide/pdf/wrap.h"
 
 namespace kolvo::guide {
@@ -337,7 +337,7 @@ TEST(PdfDocument, EveryScriptTheFontsHavePrintsAndReadsBack) {
   // The fallbacks go in as subsets of the glyphs shown, not whole fonts.
   EXPECT_LT(bytes.size(), 120'000u);
   EXPECT_EQ(guide.fonts.size(), 2u);
-  EXPECT_EQ(letters_guides_cannot_print("Shop \u4e2d\u6587 \U0001F600 \U0001F9E1 \u041b\u05e9\u0645 Zo\u00eb\u4e2d"),
+  EXPECT_EQ(mark_base::letters_guides_cannot_print("Shop \u4e2d\u6587 \U0001F600 \U0001F9E1 \u041b\u05e9\u0645 Zo\u00eb\u4e2d"),
             U"\u4e2d\u6587\U0001F9E1");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 
 #include "base/float_text.h"
 #include "geometry/boolean_ops.h"
@@ -404,6 +405,20 @@ Status check_product(const DefinedProduct& product, const mark_base::Settings& s
 
 namespace {
 
+// What the pieces' engraved texts lost to their room, each sentence once
+// however many pieces or faces carry it.
+std::vector<std::string> text_fit_warnings(const std::vector<CutListEntry>& pieces) {
+  std::vector<std::string> texts;
+  std::set<std::string> said;
+  for (const CutListEntry& entry : pieces) {
+    for (const part::PartGeometry* face = &entry.geometry; face != nullptr; face = face->back.get()) {
+      for (const std::string& note : face->text_notes)
+        if (said.insert(note).second) texts.push_back(note);
+    }
+  }
+  return texts;
+}
+
 // Warns of a piece the nest cannot place on an empty board, naming it and both
 // sizes. The nest keeps outlines the cut width inside the clamping border and
 // half the part spacing from the edge, and quarter-turns only pieces that may turn.
@@ -469,10 +484,13 @@ Result<std::vector<std::string>> product_warnings(const DefinedProduct& product,
   KOLVO_TRY(std::vector<std::string> lettering, lettering_warnings(product, scope, settings));
   for (std::string& text : lettering) texts.push_back(std::move(text));
   // Pieces that cannot be built are the checks' and the build's to report.
-  if (built != nullptr) {
-    for (std::string& text : board_fit_warnings(*built, settings)) texts.push_back(std::move(text));
-  } else if (auto pieces = product.cut_pieces(settings)) {
+  std::optional<std::vector<CutListEntry>> own;
+  if (built == nullptr) {
+    if (auto pieces = product.cut_pieces(settings)) own = std::move(*pieces);
+  }
+  if (const std::vector<CutListEntry>* pieces = built != nullptr ? built : own ? &*own : nullptr) {
     for (std::string& text : board_fit_warnings(*pieces, settings)) texts.push_back(std::move(text));
+    for (std::string& text : text_fit_warnings(*pieces)) texts.push_back(std::move(text));
   }
   return texts;
 }

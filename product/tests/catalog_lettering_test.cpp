@@ -143,5 +143,44 @@ TEST(CatalogLettering, EveryLineOfTheMakersMarkAndTheGuideFooter) {
   EXPECT_TRUE(lettering_warnings_of(*tray, cyrillic).empty()) << "the guides print Cyrillic";
 }
 
+// A text too long for its room is never engraved otherwise than typed in
+// silence: each lettered text parameter of the catalog, given 1,000 letters
+// alone, is refused by the product's check naming it, or the item's warnings
+// say it is left off or engraved under the height its letters can be cut at.
+TEST(CatalogLettering, EveryTextTooLongForItsRoomIsSaid) {
+  const std::string long_text(1000, 'A');
+  std::size_t texts = 0;
+  std::vector<std::string> silent;
+  for (const auto& product : catalog_products()) {
+    const auto& defined = static_cast<const DefinedProduct&>(*product);
+    for (const auto& [name, param] : defined.definition().params) {
+      if (!(param.text || param.text_list) || !offered(defined, name) || !is_lettered(name)) continue;
+      Settings settings = default_settings(defined);
+      show(std::string(product->id()), name, settings);
+      if (param.text_list) {
+        settings.set(name, mark_base::SettingValue(mark_base::SettingValue::List{mark_base::SettingValue(long_text)}));
+      } else {
+        settings.set(name, long_text);
+      }
+      ++texts;
+      const std::string where = std::string(product->id()) + " " + name;
+      if (const Status checked = product->check(settings); !checked) {
+        EXPECT_NE(checked.error().message.find(name), std::string::npos) << where << ": " << checked.error().message;
+        continue;
+      }
+      auto warnings = product->warnings(settings);
+      ASSERT_TRUE(warnings) << where << ": " << warnings.error().message;
+      const bool said = std::any_of(warnings->begin(), warnings->end(), [&](const std::string& w) {
+        // The award plate's milestone line joins COUNT and UNIT: the line is named.
+        return w.starts_with(name + " '") && w.find(" characters) is ") != std::string::npos &&
+               (w.find(" is left off: ") != std::string::npos || w.find(" mm tall to fit, under the ") != std::string::npos);
+      });
+      if (!said) silent.push_back(where + ": " + ::testing::PrintToString(*warnings));
+    }
+  }
+  EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
+  EXPECT_GE(texts, 20u);
+}
+
 }  // namespace catalog_lettering_test
 }  // namespace kolvo::product

@@ -7,6 +7,7 @@
 #include "mark_base/art_transform.h"
 #include "mark/engraving_font.h"
 #include "mark/svg_art.h"
+#include "mark/text_room.h"
 #include "product/builders/elements/prism_face.h"
 #include "product/builders/readers/spec_readers.h"
 #include "definition/expr/definition_values.h"
@@ -45,15 +46,19 @@ Result<SignText> read_sign_text(definition::EvalScope& scope, std::string_view p
   KOLVO_TRY(std::string text2, definition::spec_text(scope, mark, "text2"));
   KOLVO_TRY(std::string back_text, definition::spec_text(scope, mark, "back_text"));
   KOLVO_TRY(std::string back_text2, definition::spec_text(scope, mark, "back_text2"));
-  if (back && (!back_text.empty() || !back_text2.empty())) {
+  const bool own_back = back && (!back_text.empty() || !back_text2.empty());
+  if (own_back) {
     text = std::move(back_text);
     text2 = std::move(back_text2);
   }
   SignText sign;
-  if (!text.empty()) sign.lines.push_back({std::move(text), 1.0});
+  const std::string key = mark::text_parameter_name(scope, mark.arg(own_back ? "back_text" : "text"), "the text");
+  const std::string key2 =
+      mark::text_parameter_name(scope, mark.arg(own_back ? "back_text2" : "text2"), "the second line");
+  if (!text.empty()) sign.lines.push_back({std::move(text), 1.0, key});
   if (!text2.empty()) {
     KOLVO_TRY(double size2, definition::spec_table_require_number(scope, mark, "size2"));
-    sign.lines.push_back({std::move(text2), size2});
+    sign.lines.push_back({std::move(text2), size2, key2});
   }
   KOLVO_TRY(std::string font_name, definition::spec_text(scope, mark, "font"));
   KOLVO_TRY(sign.font, mark::lookup_engraving_font(font_name));

@@ -19,6 +19,7 @@
 #include "export/boards/board_files.h"
 #include "export/panel_svg/step_files.h"
 #include "mark/lettering_gaps.h"
+#include "mark/text_room.h"
 #include "export/panels/tab_warnings.h"
 #include "export/panels/tabbed_panels.h"
 #include "job/layout_check.h"
@@ -151,8 +152,24 @@ std::string overlap_phrase(std::size_t cutouts, std::size_t windows) {
   return out;
 }
 
+// A text decal fitted into its box comes out as small as its length asks:
+// below the height its letters can be cut at it is said, with the size.
+void text_decal_size_warning(const std::string& label, const document::Decal& decal, const part::PartGeometry& part,
+                             const mark_base::Settings& settings, std::vector<CamWarning>& out) {
+  Result<std::optional<double>> height = product::text_decal_letter_height(decal, product::curve_fit_settings(settings));
+  if (!height || !*height) return;
+  const double least = mark::least_letter_height(settings);
+  if (!(**height < least)) return;
+  out.push_back({"text_too_small",
+                 label + ": the text decal " + mark::quoted_user_text(decal.payload) + " on part '" + part.name +
+                     "' is engraved " + format_fixed(**height, 2) + " mm tall to fit its " +
+                     format_fixed(decal.width, 1) + " \u00d7 " + format_fixed(decal.height, 1) + " mm box, under the " +
+                     format_fixed(least, 1) + " mm its letters can be cut at \u2014 shorten it, or make the decal larger.",
+                 std::nullopt});
+}
+
 void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>& items,
-                    std::vector<CamWarning>& out) {
+                    const mark_base::Settings& settings, std::vector<CamWarning>& out) {
   if (job.parts.empty()) return;
   for (std::size_t k = 0; k < items.size(); ++k) {
     const design::JobItem& item = items[k];
@@ -169,6 +186,7 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
         }
       }
       if (part == nullptr) continue;
+      text_decal_size_warning(label, decal, *part, settings, out);
       const geometry::Rect box = fit_box(product::place_decal_box(decal, *part));
       // A decal the maker moved off its part engraves on the waste round it.
       const geometry::Rect& body = part->outline.bounds();
@@ -245,7 +263,7 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
     }
   }
 
-  decal_warnings(job, items, out);
+  decal_warnings(job, items, merged, out);
   return out;
 }
 

@@ -182,5 +182,29 @@ TEST(CatalogLettering, EveryTextTooLongForItsRoomIsSaid) {
   EXPECT_GE(texts, 20u);
 }
 
+// Every text and list of texts of every product's item form carries its
+// bound, which the served form states (maxLength) and the one schema check
+// enforces: a file picker's as much as the shop's art, the others a line's.
+TEST(CatalogLettering, EveryTextOfEveryItemFormIsBounded) {
+  std::size_t texts = 0;
+  for (const auto& product : catalog_products()) {
+    auto schema = product->item_settings_schema();
+    ASSERT_TRUE(schema) << product->id() << ": " << schema.error().message;
+    for (const document::SettingEntry& entry : (*schema)->entries) {
+      const std::string where = std::string(product->id()) + " " + entry.key();
+      if (const auto* text = std::get_if<document::TextSetting>(&entry.data)) {
+        ++texts;
+        EXPECT_GT(text->max_chars, 0u) << where;
+        if (text->widget == "file") EXPECT_EQ(text->max_chars, document::kSettingArtChars) << where;
+      } else if (const auto* list = std::get_if<document::TextListSetting>(&entry.data)) {
+        ++texts;
+        EXPECT_GT(list->max_chars, 0u) << where;
+        EXPECT_GT(list->max_items, 0u) << where;
+      }
+    }
+  }
+  EXPECT_GE(texts, 40u);
+}
+
 }  // namespace catalog_lettering_test
 }  // namespace kolvo::product

@@ -71,6 +71,12 @@ bool is_alphanumeric(char32_t code_point) {
   return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
+int decimal_digit_value(char32_t code_point) {
+  const auto c = static_cast<UChar32>(code_point);
+  if (u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return -1;
+  return u_charDigitValue(c);
+}
+
 std::string_view trim_white_space(std::string_view text) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const int32_t length = static_cast<int32_t>(text.size());

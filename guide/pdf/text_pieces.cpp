@@ -91,7 +91,11 @@ TextPiece fallback_piece(const GuideFont& font, std::string_view text, const Dir
     const std::size_t next = *starts.upper_bound(g.cluster);
     FallbackGlyph glyph;
     glyph.id = static_cast<std::uint16_t>(g.glyph);
-    if (named.insert(g.cluster).second) glyph.text = std::string(text.substr(g.cluster, next - g.cluster));
+    if (named.insert(g.cluster).second) {
+      std::u32string letters = unicode::decode_utf8(text.substr(g.cluster, next - g.cluster));
+      if (run.right_to_left) std::reverse(letters.begin(), letters.end());
+      for (char32_t c : letters) unicode::append_utf8(glyph.text, c);
+    }
     glyph.advance = thousandths(face, g.x_advance);
     glyph.x_offset = thousandths(face, g.x_offset);
     glyph.y_offset = thousandths(face, g.y_offset);

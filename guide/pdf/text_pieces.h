@@ -21,7 +21,10 @@ namespace kolvo::guide {
 
 struct FallbackGlyph {
   std::uint16_t id = 0;  // the fallback font's glyph, written as its CID
-  std::string text;      // the letters it prints (UTF-8), empty for a glyph sharing them with the one before
+  // The letters it prints (UTF-8), empty for a glyph sharing them with the
+  // one before; in a right-to-left run in the order they stand (a lam-alef
+  // ligature's alef first), as readers reverse such runs letter by letter.
+  std::string text;
   double advance = 0.0;  // as shaped
   double x_offset = 0.0;
   double y_offset = 0.0;

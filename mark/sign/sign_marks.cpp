@@ -97,12 +97,10 @@ Result<std::vector<MessageLine>> require_sized_lines(EvalScope& scope, const Spe
 Result<std::shared_ptr<const Art>> read_mark_art(EvalScope& scope, const SpecTable& mark) {
   KOLVO_TRY(std::string text, require_text(scope, mark, "art"));
   if (text.empty()) return std::shared_ptr<const Art>();
-  if (text.front() == '<') {
-    KOLVO_TRY(auto piece, parse_svg_art(text));
-    return std::shared_ptr<const Art>(std::move(piece));
-  }
-  KOLVO_TRY(auto piece, read_svg_artwork(text));
-  return std::shared_ptr<const Art>(std::move(piece));
+  Result<std::shared_ptr<const ArtPiece>> piece = text.front() == '<' ? parse_svg_art(text) : read_svg_artwork(text);
+  // Refused naming the parameter the maker typed it in.
+  if (!piece) return fail(text_parameter_name(scope, mark.arg("art"), "art") + ": " + piece.error().message);
+  return std::shared_ptr<const Art>(std::move(*piece));
 }
 
 Result<Finish> read_finish(EvalScope& scope, const SpecTable& mark) {

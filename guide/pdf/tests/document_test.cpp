@@ -310,6 +310,8 @@ TEST(PdfDocument, EveryScriptTheFontsHavePrintsAndReadsBack) {
       {"a combining mark", "Zoe\u0308 n\u0303", "Zo\u00eb \u00f1"},
       {"Hebrew", "\u05e9\u05dc\u05d5\u05dd", "\u05e9\u05dc\u05d5\u05dd"},
       {"Arabic", "\u0645\u0631\u062d\u0628\u0627", "\u0645\u0631\u062d\u0628\u0627"},
+      // Lam and alef print as one glyph, its letters read back in order.
+      {"an Arabic ligature", "\u0633\u0644\u0627\u0645", "\u0633\u0644\u0627\u0645"},
   };
   Composed guide;
   for (const Line& line : lines) {

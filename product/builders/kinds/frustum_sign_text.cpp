@@ -32,12 +32,14 @@ Result<std::shared_ptr<const mark::Art>> sign_text_image(definition::EvalScope& 
                                                          std::string_view key) {
   KOLVO_TRY(std::string text, definition::spec_text(scope, mark, key));
   if (text.empty()) return std::shared_ptr<const mark::Art>{};
-  if (starts_with_markup(text)) {
-    KOLVO_TRY(std::shared_ptr<const mark::ArtPiece> art, mark::parse_svg_art(text));
-    return std::shared_ptr<const mark::Art>(std::move(art));
-  }
-  KOLVO_TRY(std::shared_ptr<const mark::ArtPiece> art, mark::read_svg_artwork(text));
-  return std::shared_ptr<const mark::Art>(std::move(art));
+  // Refused naming the parameter the maker typed it in.
+  const auto named = [&](const Error& error) {
+    return fail(mark::text_parameter_name(scope, mark.arg(key), std::string(key)) + ": " + error.message);
+  };
+  Result<std::shared_ptr<const mark::ArtPiece>> art =
+      starts_with_markup(text) ? mark::parse_svg_art(text) : mark::read_svg_artwork(text);
+  if (!art) return named(art.error());
+  return std::shared_ptr<const mark::Art>(std::move(*art));
 }
 
 Result<SignText> read_sign_text(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& mark) {

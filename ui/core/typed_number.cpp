@@ -185,6 +185,15 @@ class Judge {
     }
     return refusal.decimal;
   }
+  // A point that may group thousands or mark decimals: both readings offered.
+  Refused both_readings(const Reading& decimal, const Reading& thousands) const {
+    TypedNumberRefusal refusal;
+    refusal.fault = Fault::two_readings;
+    refusal.decimal = value_of(decimal);
+    refusal.thousands = value_of(thousands);
+    refusal.has_thousands = true;
+    return Refused{refusal};
+  }
   // A refusal offering the number the separators made, when the field takes it.
   Refused offering(Fault fault, const std::optional<Reading>& thousands) const {
     TypedNumberRefusal refusal;
@@ -227,14 +236,7 @@ Result<double, TypedNumberRefusal> read_unsigned(std::u32string_view text, const
   if (judge.whole() && shaped_as_groups(text, signs, is_point)) {
     const std::optional<Reading> as_decimal = plain_reading(text, signs);
     const std::optional<Reading> as_thousands = plain_reading(text, signs, is_point);
-    if (as_decimal && as_thousands && as_decimal->decimals == 0) {
-      TypedNumberRefusal refusal;
-      refusal.fault = Fault::two_readings;
-      refusal.decimal = judge.value_of(*as_decimal);
-      refusal.thousands = judge.value_of(*as_thousands);
-      refusal.has_thousands = true;
-      return Refused{refusal};
-    }
+    if (as_decimal && as_thousands && as_decimal->decimals == 0) return judge.both_readings(*as_decimal, *as_thousands);
   }
   // A point where points group: the range picks the reading when it rules
   // the other out.
@@ -244,14 +246,7 @@ Result<double, TypedNumberRefusal> read_unsigned(std::u32string_view text, const
     const bool decimal_fits = judge.takes(as_decimal);
     const bool thousands_fits = judge.takes(as_thousands);
     if (decimal_fits && !thousands_fits) return judge.value_of(*as_decimal);
-    if (decimal_fits) {
-      TypedNumberRefusal refusal;
-      refusal.fault = Fault::two_readings;
-      refusal.decimal = judge.value_of(*as_decimal);
-      refusal.thousands = judge.value_of(*as_thousands);
-      refusal.has_thousands = true;
-      return Refused{refusal};
-    }
+    if (decimal_fits) return judge.both_readings(*as_decimal, *as_thousands);
     if (thousands_fits) return judge.offering(Fault::group_separator, as_thousands);
     if (as_decimal) return judge.judge(*as_decimal);
     return refused(Fault::out_of_range);

@@ -4,31 +4,18 @@
 // that takes a number still reads it as one.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "design/yaml/yaml_design.h"
-#include "product/defined_pack.h"
+#include "design/tests/support/packs_catalog.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::design::yaml {
 namespace yaml_text_scalars_test {
 
-const Catalog& catalog() {
-  static const Catalog* made = [] {
-    auto* c = new Catalog;
-    std::vector<std::unique_ptr<Pack>> batch;
-    for (const std::string& folder : product::pack_folders()) {
-      auto pack = product::load_pack(folder);
-      if (pack) batch.push_back(std::make_unique<product::DefinedPack>(std::move(*pack)));
-    }
-    c->register_packs(std::move(batch)).value();
-    return c;
-  }();
-  return *made;
-}
+using design::testing::packs_catalog;
 
 std::string shown(const document::ParamValue* value) {
   if (value == nullptr) return "<absent>";
@@ -59,7 +46,7 @@ TEST(YamlTextScalars, ATextSettingTakesItsScalarAsWritten) {
     test_support::write_whole_file(path, "stock: {T: 6, MATERIAL: NO}\nitems:\n  - product: " + product +
                                              "\n    params: {" + c.key + ": " + c.yaml + "}\n");
     OpenReport report;
-    Result<document::Design> design = read_yaml_design(path, catalog(), store::IncludeChain{}, report);
+    Result<document::Design> design = read_yaml_design(path, packs_catalog(), store::IncludeChain{}, report);
     ASSERT_TRUE(design) << c.yaml << ": " << design.error().message;
     ASSERT_EQ(design->items.size(), 1u);
     EXPECT_EQ(shown(design->items[0].params.find(c.key)), c.read) << c.key << ": " << c.yaml;

@@ -195,7 +195,9 @@ TEST(CatalogLettering, EveryTextOfEveryItemFormIsBounded) {
       if (const auto* text = std::get_if<document::TextSetting>(&entry.data)) {
         ++texts;
         EXPECT_GT(text->max_chars, 0u) << where;
-        if (text->widget == "file") EXPECT_EQ(text->max_chars, document::kSettingArtChars) << where;
+        if (text->widget == "file") {
+          EXPECT_EQ(text->max_chars, document::kSettingArtChars) << where;
+        }
       } else if (const auto* list = std::get_if<document::TextListSetting>(&entry.data)) {
         ++texts;
         EXPECT_GT(list->max_chars, 0u) << where;

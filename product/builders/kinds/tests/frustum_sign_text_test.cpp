@@ -148,7 +148,7 @@ TEST(FrustumSignText, LinesStackAndFit) {
   const mark_base::LineFont font = box_font();
   SignText sign;
   sign.font = &font;
-  sign.lines = {{"A", 1}, {"A", 0.6}};
+  sign.lines = {{"A", 1, "TEXT"}, {"A", 0.6, "TEXT2"}};
   auto laid = frustum_sign_lines(sign, 10);
   ASSERT_TRUE(laid) << laid.error().message;
   ASSERT_EQ(laid->paths.size(), 2u);
@@ -163,7 +163,7 @@ TEST(FrustumSignText, LinesStackAndFit) {
   EXPECT_NEAR(second->min_x + second->max_x, 0, 1e-12);
 
   // Field 50 across and 200 along, a left image: room 49, sx = (180 − 49) / 3.2.
-  sign.lines = {{"A", 1}};
+  sign.lines = {{"A", 1, "TEXT"}};
   sign.field = Rect{0, 0, 50, 200};
   sign.image_left = std::make_shared<mark::ArtPiece>(mark_base::ArtRecord{}, Rect{0, 0, 1, 1}, false);
   EXPECT_DOUBLE_EQ(*frustum_text_fit_scale(sign), 40.9375);
@@ -174,7 +174,7 @@ TEST(FrustumSignText, LinesStackAndFit) {
   EXPECT_EQ(*frustum_text_fit_scale(sign), std::numeric_limits<double>::max());
   EXPECT_EQ(*path_set_bounds(mark_base::ArtRecord{}), (Rect{0, 0, 0, 0}));
   // Images wider than the field leave no room: 0.
-  sign.lines = {{"A", 1}};
+  sign.lines = {{"A", 1, "TEXT"}};
   sign.field = Rect{0, 0, 10, 20};
   sign.image_left = std::make_shared<mark::ArtPiece>(mark_base::ArtRecord{}, Rect{0, 0, 1, 1}, false);
   sign.image_right = sign.image_left;

@@ -128,7 +128,8 @@ TEST(FrustumSignText, ImagesFromMarkupOrGuardedFiles) {
     auto refused = sign_fixture(kKeys, {{"L", text(path)}});
     auto result = read(refused);
     ASSERT_FALSE(result) << path;
-    EXPECT_TRUE(result.error().message.starts_with("cannot read SVG artwork: ")) << result.error().message;
+    // Named by where it was typed: the mark's argument, no parameter here.
+    EXPECT_TRUE(result.error().message.starts_with("image_left: cannot read SVG artwork: ")) << result.error().message;
     EXPECT_EQ(result.error().message.find("secret-content"), std::string::npos);
     EXPECT_EQ(result.error().message.find("root:"), std::string::npos);
   }

@@ -233,9 +233,10 @@ class TextParameters : public testing::RouteFixture {
     const std::string said = quoted(text.text);
     if (text.text == kLong) {
       // A maker's line is fitted into the mark, which shrinks it like any other.
-      if (parameter.made != Made::MakerLine)
+      if (parameter.made != Made::MakerLine) {
         EXPECT_NE(readme.find(said + " is "), std::string::npos)
             << "the README says nothing of a 1,000-letter text:\n" << readme;
+      }
       return;
     }
     const bool warned = readme.find(said + " is engraved without ") != std::string::npos;
@@ -262,7 +263,9 @@ class TextParameters : public testing::RouteFixture {
     const std::u32string unprintable = mark_base_unprintable(text.text);
     std::string word;
     const auto look_for = [&] {
-      if (!word.empty()) EXPECT_NE(printed.find(word), std::string::npos) << "'" << word << "' in\n" << printed;
+      if (!word.empty()) {
+        EXPECT_NE(printed.find(word), std::string::npos) << "'" << word << "' in\n" << printed;
+      }
       word.clear();
     };
     for (char32_t c : unicode::decode_utf8(unicode::to_nfc(text.text))) {

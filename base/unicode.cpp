@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -70,6 +71,12 @@ bool is_alphanumeric(char32_t code_point) {
   return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
+int decimal_digit_value(char32_t code_point) {
+  const auto c = static_cast<UChar32>(code_point);
+  if (u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return -1;
+  return u_charDigitValue(c);
+}
+
 std::string_view trim_white_space(std::string_view text) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const int32_t length = static_cast<int32_t>(text.size());
@@ -110,6 +117,29 @@ std::string map_case(std::string_view text, bool upper) {
 }  // namespace
 
 std::string to_upper(std::string_view text) { return map_case(text, true); }
+
+namespace {
+
+std::string normalized(std::string_view text, bool compatibility) {
+  UErrorCode error = U_ZERO_ERROR;
+  const icu::Normalizer2* form =
+      compatibility ? icu::Normalizer2::getNFKCInstance(error) : icu::Normalizer2::getNFCInstance(error);
+  if (U_FAILURE(error) || text.size() > static_cast<std::size_t>(INT32_MAX)) return lossy_utf8(text);
+  const icu::UnicodeString in =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  if (form->isNormalized(in, error) && U_SUCCESS(error)) return lossy_utf8(text);
+  error = U_ZERO_ERROR;
+  const icu::UnicodeString out = form->normalize(in, error);
+  if (U_FAILURE(error)) return lossy_utf8(text);
+  std::string bytes;
+  out.toUTF8String(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+std::string to_nfc(std::string_view text) { return normalized(text, false); }
+std::string to_nfkc(std::string_view text) { return normalized(text, true); }
 std::string to_lower(std::string_view text) { return map_case(text, false); }
 
 std::size_t utf16_length(std::string_view text) {

@@ -26,6 +26,16 @@ std::string_view trim_white_space(std::string_view text);
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
 
+// 0 to 9 for a decimal digit of any script (general category Nd: "7", "۷",
+// "٧", "७", "７"), else -1.
+int decimal_digit_value(char32_t code_point);
+
+// Unicode normalisation forms C ("e" and a combining acute become "é") and
+// KC (also "０．２" becomes "0.2", "ﬁ" becomes "fi"). Invalid UTF-8 sequences
+// come back as U+FFFD.
+std::string to_nfc(std::string_view text);
+std::string to_nfkc(std::string_view text);
+
 // Simple (one character to one character) case mappings; a character without
 // a single-character mapping comes back unchanged. "ſ" upper-cases to "S".
 char32_t simple_upper(char32_t code_point);

@@ -41,6 +41,10 @@ struct ValueTree {
   };
 
   std::variant<Map, List, std::int64_t, double, std::string, bool, Null> value = Null{};
+  // A plain YAML scalar its reader typed as a number, a boolean or null: the
+  // text as the file writes it ("0098", "NO", "0x10", "~", ""), so a setting
+  // that takes text takes it as written. None otherwise; no part of equality.
+  std::optional<std::string> written;
 
   ValueTree() = default;
   static ValueTree map(Map entries) { return ValueTree(std::move(entries)); }
@@ -54,7 +58,7 @@ struct ValueTree {
   // "map", "list", "integer", "real", "text", "boolean" or "null".
   std::string_view kind_name() const;
 
-  friend bool operator==(const ValueTree&, const ValueTree&) = default;
+  friend bool operator==(const ValueTree& a, const ValueTree& b) { return a.value == b.value; }
 
  private:
   template <class T>

@@ -1,7 +1,6 @@
 #include "job/item_parts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "base/unicode.h"
 #include "job/fill_styles.h"
 #include "job/piece_cache.h"
+#include "job/serial_numbers.h"
 #include "product/builders/elements/maker_layout.h"
 #include "product/decals_mounts.h"
 #include "product/item_part_settings.h"
@@ -42,23 +42,6 @@ std::shared_ptr<const JobItemRecord> item_context(const design::JobItem& item) {
     if (decal.fill_finish != FillStyle::Inherit) styles->blocks.try_emplace(decal.block, decal.fill_finish);
   }
   return styles;
-}
-
-// A signed 64-bit decimal: an optional sign, then digits only; none for an
-// empty text or one out of range.
-std::optional<std::int64_t> serial_number(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  // from_chars takes a leading "-" but no "+".
-  const std::string_view parsed = text.front() == '+' ? digits : text;
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
-  if (error != std::errc() || end != parsed.data() + parsed.size()) return std::nullopt;
-  return value;
 }
 
 std::uint64_t piece_count(const std::vector<CutListEntry>& parts) {
@@ -175,7 +158,7 @@ Result<void, NestError> build_item_parts(std::vector<part::JobPart>& pieces,
     }
     if (pieces.size() + copies > MAX_JOB_PIECES) return nest::fail(too_many_pieces(pieces.size() + copies, true));
     for (std::uint32_t k = 0; k < copies; ++k) {
-      const std::string copy_serial = k == 0 ? serial : std::to_string(*first + static_cast<std::int64_t>(k));
+      const std::string copy_serial = serial_of_copy(serial, *first, k);
       const mark_base::Settings copy_settings = product::settings_with_text(order_settings, "SERIAL_NO", copy_serial);
       KOLVO_TRY(std::vector<CutListEntry> parts, item_part_geometries(item, copy_settings));
       const std::uint64_t total = pieces.size() + piece_count(parts);

@@ -1,5 +1,7 @@
 #include "mark/back_face.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -75,6 +77,11 @@ Result<PartGeometry> mirror_part_for_back_face(PartGeometry part, const PartGeom
   std::unique_ptr<PartGeometry> back;
   if (!face.engrave_contours.empty() || !face.fill_areas.empty() || !face.score_paths.empty()) {
     back = std::make_unique<PartGeometry>(std::move(face));
+  }
+  // What the back's texts lost is the piece's to say, drawn or not.
+  for (const std::string& note : source.text_notes) {
+    if (std::find(part.text_notes.begin(), part.text_notes.end(), note) == part.text_notes.end())
+      part.text_notes.push_back(note);
   }
   return part::with_back_face(std::move(part), std::move(back));
 }

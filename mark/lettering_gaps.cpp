@@ -5,7 +5,9 @@
 
 #include "base/unicode.h"
 #include "mark/outline_font.h"
+#include "mark_base/dejavu_fonts.h"
 #include "mark/sign/bold_font.h"
+#include "mark/text_room.h"
 
 namespace kolvo::mark {
 namespace {
@@ -15,7 +17,6 @@ using mark_base::letters_without_glyph;
 using mark_base::line_fonts;
 
 constexpr std::size_t kMostLettersNamed = 12;
-constexpr std::size_t kMostTextShown = 40;
 
 // A letter as the maker can read it: itself, or its code where it draws
 // nothing on its own (a combining mark, a joiner, a variation selector).
@@ -44,26 +45,14 @@ std::string letter_list(std::u32string_view letters) {
   return out;
 }
 
-// The text in quotes, cut to 37 characters (less the spaces it ends in) and
-// "…" when longer than 40, line breaks shown as spaces.
-std::string quoted_text(std::string_view text) {
-  const std::u32string chars = unicode::decode_utf8(text);
-  std::string out = "'";
-  const std::size_t shown = chars.size() > kMostTextShown ? kMostTextShown - 3 : chars.size();
-  for (std::size_t i = 0; i < shown; ++i) unicode::append_utf8(out, chars[i] == U'\n' ? U' ' : chars[i]);
-  if (shown < chars.size()) {
-    while (out.size() > 1 && out.back() == ' ') out.pop_back();
-    out += "\u2026";
-  }
-  return out + "'";
-}
-
 constexpr std::string_view kEngravedWithout = " is engraved without ";
 constexpr std::string_view kLeavesAGap = " and leaves a gap in ";
+constexpr std::string_view kPrintedWithout = " is printed in the guides without ";
+constexpr std::string_view kNoGuideFont = ": no font the guides carry has ";
 
 std::string gap_sentence(std::string_view text, std::u32string_view missing, std::string_view font) {
   const bool one = missing.size() == 1;
-  return quoted_text(text) + std::string(kEngravedWithout) + letter_list(missing) + ": " + std::string(font) +
+  return quoted_user_text(text) + std::string(kEngravedWithout) + letter_list(missing) + ": " + std::string(font) +
          " has no glyph for " + (one ? "it" : "them") + std::string(kLeavesAGap) + (one ? "its place" : "their places");
 }
 
@@ -99,10 +88,21 @@ Result<std::optional<std::string>> bold_lettering_gaps(std::string_view text) {
                                     ": write it with letters the lettering has");
 }
 
+std::optional<std::string> guide_print_gaps(std::string_view text) {
+  const std::u32string missing = mark_base::letters_guides_cannot_print(text);
+  if (missing.empty()) return std::nullopt;
+  const bool one = missing.size() == 1;
+  return quoted_user_text(text) + std::string(kPrintedWithout) + letter_list(missing) + std::string(kNoGuideFont) +
+         (one ? "it, so it is left out" : "them, so they are left out");
+}
+
 bool is_lettering_gap_sentence(std::string_view warning) {
   // The quoted text may hold anything, so both fixed pieces must follow it in order.
-  const std::size_t without = warning.find(kEngravedWithout);
-  return without != std::string_view::npos && warning.find(kLeavesAGap, without) != std::string_view::npos;
+  for (const auto& [first, second] : {std::pair(kEngravedWithout, kLeavesAGap), std::pair(kPrintedWithout, kNoGuideFont)}) {
+    const std::size_t at = warning.find(first);
+    if (at != std::string_view::npos && warning.find(second, at) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace kolvo::mark

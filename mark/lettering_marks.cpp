@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/float_text.h"
 #include "base/unicode.h"
 #include "mark_base/line_font.h"
 #include "mark/engraving_font.h"
@@ -11,6 +12,7 @@
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
 #include "mark/sign/sign_marks.h"
+#include "mark/text_room.h"
 #include "definition/expr/definition_values.h"
 #include "definition/expr/line_text.h"
 
@@ -56,13 +58,24 @@ Result<PartGeometry> build_text_line(EvalScope& scope, PartGeometry part, const 
 
   KOLVO_TRY(double max_width, definition::spec_table_require_number(scope, mark, "max_width"));
   if (!(width <= max_width)) {
-    const TomlValue* fit_value = mark.arg("fit");
-    if (fit_value == nullptr) return part;
-    KOLVO_TRY(ExprValue fit_evaluated, definition::eval_toml_value(scope, *fit_value));
-    KOLVO_TRY(bool fit, expect_bool(std::move(fit_evaluated)));
-    if (!fit || !(width > 0)) return part;
+    const std::string key = text_parameter_name(scope, text_value, "the text");
+    bool fit = false;
+    if (const TomlValue* fit_value = mark.arg("fit")) {
+      KOLVO_TRY(ExprValue fit_evaluated, definition::eval_toml_value(scope, *fit_value));
+      KOLVO_TRY(fit, expect_bool(std::move(fit_evaluated)));
+    }
+    if (!fit || !(width > 0)) {
+      part.text_notes.push_back(text_left_off(key, text,
+                                              "it runs " + format_fixed(width, 1) + " mm at " +
+                                                  format_fixed(height, 1) + " mm tall, and its line holds " +
+                                                  format_fixed(max_width, 1) + " mm",
+                                              "shorten it, or enlarge the part"));
+      return part;
+    }
     line = definition::LineText(text, height * max_width / width, *font);
     width = line.advance_width(1.0);
+    if (const double least = least_letter_height(scope); line.height() < least)
+      part.text_notes.push_back(text_below_cut_height(key, text, line.height(), least, "shorten it, or enlarge the part"));
   }
   KOLVO_TRY(auto at, require_point(scope, mark, "at"));
   // Fitted, a text of any length is drawn: its points are what bound it.
@@ -101,11 +114,28 @@ Result<PartGeometry> build_ruled_lines(EvalScope& scope, PartGeometry part, cons
   const double x1 = across[1] - inset;
   const double n = static_cast<double>(entries.size());
   const double pitch = (band[0] - band[1]) / (n + 1);
+  const double least = least_letter_height(scope);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const double y = band[1] + pitch * (n - static_cast<double>(i));
     double x0 = inset;
     if (!entries[i].empty()) {
-      const definition::LineText label(entries[i] + ":", kFieldLabelHeight, line_font());
+      definition::LineText label(entries[i] + ":", kFieldLabelHeight, line_font());
+      // A label longer than the line is set smaller to stay on the part, and
+      // left off, said, where that would be too small to cut.
+      const double room = x1 - inset;
+      if (const double width = label.advance_width(1.0); width > room) {
+        const double height = room > 0 ? kFieldLabelHeight * room / width : 0.0;
+        if (!(height >= least)) {
+          part.text_notes.push_back(text_left_off(key, entries[i],
+                                                  "it runs " + format_fixed(width, 1) + " mm at " +
+                                                      format_fixed(kFieldLabelHeight, 1) +
+                                                      " mm tall, and its line holds " +
+                                                      format_fixed(std::max(room, 0.0), 1) + " mm",
+                                                  "shorten it, or enlarge the part"));
+          continue;
+        }
+        label = definition::LineText(entries[i] + ":", height, line_font());
+      }
       KOLVO_TRY(part, add_part_art(label.stroke_paths(inset, y, 1.0), std::move(part), "field", ""));
       x0 = inset + label.advance_width(1.0) + kFieldLabelGap;
     }

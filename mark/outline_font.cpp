@@ -196,7 +196,40 @@ Result<OutlineText> lay_out(const std::shared_ptr<const OutlineFont>& font, std:
   return OutlineText(std::move(art), font, bounds);
 }
 
+// A line's glyphs left to right with their pen positions, font units: shaped
+// when the font has a shaping face, else one glyph a character.
+struct PlacedGlyph {
+  FT_UInt glyph = 0;
+  double x = 0.0;  // the glyph origin's offset from the line's start
+  double y = 0.0;
+  double advance = 0.0;
+};
+
+std::vector<PlacedGlyph> place_line(const OutlineFont& font, FontReader& reader, std::string_view text) {
+  std::vector<PlacedGlyph> placed;
+  double pen = 0.0;
+  if (const mark_base::ShapingFace* face = font.shaping()) {
+    for (const mark_base::ShapedGlyph& g : mark_base::shape_line(*face, text)) {
+      placed.push_back({static_cast<FT_UInt>(g.glyph), pen + g.x_offset, g.y_offset, g.x_advance});
+      pen += g.x_advance;
+    }
+    return placed;
+  }
+  for (char32_t code : unicode::decode_utf8(text)) {
+    const FT_UInt glyph = reader.glyph_for(code);
+    const double advance = static_cast<double>(reader.advance(glyph).value_or(0.0F));
+    placed.push_back({glyph, pen, 0.0, advance});
+    pen += advance;
+  }
+  return placed;
+}
+
 }  // namespace
+
+OutlineFont::OutlineFont(std::string bytes, double cap_height)
+    : bytes_(std::make_shared<const std::string>(std::move(bytes))), cap_height_(cap_height) {
+  shaping_ = mark_base::ShapingFace::create(*bytes_, bytes_);
+}
 
 Result<std::shared_ptr<const OutlineFont>> load_outline_font(std::string_view bytes) {
   return font_memo().get_or_render(std::string(bytes), [&] { return parse_font(bytes); });
@@ -217,9 +250,7 @@ Result<double> outline_line_width(const OutlineFont& font, std::string_view text
   FontReader reader(font.bytes());
   if (!reader.ok()) return fail(kFontStoppedParsing);
   double width = -0.0;
-  for (char32_t code : unicode::decode_utf8(text)) {
-    width += static_cast<double>(reader.advance(reader.glyph_for(code)).value_or(0.0F));
-  }
+  for (const PlacedGlyph& glyph : place_line(font, reader, text)) width += glyph.advance;
   return width * (size / font.cap_height());
 }
 
@@ -231,12 +262,11 @@ Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const Ou
   const double scale = size / font.cap_height();
   const double baseline = y - size;
   const double flatness = (tolerance / 2.0) * (tolerance / 2.0);
-  double advance = 0.0;
   std::vector<std::vector<geometry::Polygon>> glyphs;
-  for (char32_t code : unicode::decode_utf8(text)) {
-    const FT_UInt glyph = reader.glyph_for(code);
-    FlattenPen pen(scale, x + advance * scale, baseline, flatness);
-    if (reader.draw(glyph, pen) == GlyphDrawing::Refused) return fail(kFontStoppedParsing);
+  for (const PlacedGlyph& placed : place_line(font, reader, text)) {
+    FlattenPen pen(scale, x + placed.x * scale, baseline + placed.y * scale, flatness);
+    // Glyph 0 is the font's missing-glyph box: its place stays empty.
+    if (placed.glyph != 0 && reader.draw(placed.glyph, pen) == GlyphDrawing::Refused) return fail(kFontStoppedParsing);
     pen.finish();
     if (work != nullptr) {
       std::size_t points = 1;  // a glyph without an outline costs a point too
@@ -246,7 +276,6 @@ Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const Ou
     auto polygons = contours_to_polygons(pen.contours(), tolerance);
     if (!polygons) return fail(polygons.error());
     if (!polygons->empty()) glyphs.push_back(std::move(polygons).value());
-    advance += static_cast<double>(reader.advance(glyph).value_or(0.0F));
   }
   return glyphs;
 }

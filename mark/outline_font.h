@@ -20,6 +20,7 @@
 #include "mark/art_fit.h"
 #include "mark_base/art_record.h"
 #include "mark_base/line_font.h"
+#include "mark_base/text_shaping.h"
 
 namespace kolvo::mark {
 
@@ -28,15 +29,19 @@ inline constexpr char kFontStoppedParsing[] = "a loaded font stopped parsing";
 
 class OutlineFont {
  public:
-  OutlineFont(std::string bytes, double cap_height) : bytes_(std::move(bytes)), cap_height_(cap_height) {}
+  OutlineFont(std::string bytes, double cap_height);
 
-  const std::string& bytes() const { return bytes_; }
+  const std::string& bytes() const { return *bytes_; }
   // Font units; always > 0.
   double cap_height() const { return cap_height_; }
+  // Lays lines out in reading order with joined forms; null for a font
+  // HarfBuzz cannot read though FreeType can, laid out a glyph a character.
+  const mark_base::ShapingFace* shaping() const { return shaping_.get(); }
 
  private:
-  std::string bytes_;
+  std::shared_ptr<const std::string> bytes_;
   double cap_height_;
+  std::shared_ptr<const mark_base::ShapingFace> shaping_;
 };
 
 // The characters of `text` (UTF-8) with no glyph, each once, in order of first
@@ -66,12 +71,14 @@ class OutlineText final : public Art {
 // same bytes give the same font while they stay in the memo.
 Result<std::shared_ptr<const OutlineFont>> load_outline_font(std::string_view bytes);
 
-// The advance width of one line at cap height `size` (no kerning, one glyph
-// per character; an unmapped character counts as the missing-glyph shape).
+// The advance width of one line at cap height `size`, shaped (no kerning): a
+// letter the font lacks keeps the missing glyph's advance as a gap.
 Result<double> outline_line_width(const OutlineFont& font, std::string_view text, double size);
 
 // One line with its cap top at y (baseline y - size), the pen starting at x:
-// one polygon list per glyph that has any, in text order, curves fitted with
+// one polygon list per glyph that has any, left to right as the line reads on
+// the part (right-to-left runs mirrored, Arabic joined), a letter the font
+// lacks left as a gap and never drawn as the missing-glyph box; curves fitted with
 // lines and arcs within `tolerance`. With `work`, each glyph's flattened points
 // are charged to it first. The first fitting failure or refusal is the result.
 Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const OutlineFont& font, std::string_view text,

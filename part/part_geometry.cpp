@@ -63,7 +63,8 @@ PartGeometry::PartGeometry(const PartGeometry& other)
       back(other.back ? std::make_unique<PartGeometry>(*other.back) : nullptr),
       press(other.press),
       cut(other.cut),
-      orientation(other.orientation) {
+      orientation(other.orientation),
+      text_notes(other.text_notes) {
   marks_copied.fetch_add(engrave_contours.size() + fill_areas.size() + score_paths.size(), std::memory_order_relaxed);
 }
 
@@ -85,7 +86,7 @@ bool operator==(const PartGeometry& a, const PartGeometry& b) {
          a.fill_tokens == b.fill_tokens && a.windows == b.windows && a.score_paths == b.score_paths &&
          a.score_groups == b.score_groups && a.score_tokens == b.score_tokens && a.pockets == b.pockets &&
          a.edge_marks == b.edge_marks && a.tab_points == b.tab_points && a.thickness == b.thickness &&
-         a.press == b.press && a.cut == b.cut && a.orientation == b.orientation;
+         a.press == b.press && a.cut == b.cut && a.orientation == b.orientation && a.text_notes == b.text_notes;
 }
 
 Result<PartGeometry> PartGeometry::validate(PartGeometry geometry) {

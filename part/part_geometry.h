@@ -83,6 +83,10 @@ class PartGeometry {
   bool cut = true;
   // 2: the nester may turn the piece a quarter turn; 0 and 1 keep it as built.
   std::uint8_t orientation = 2;
+  // What an engraved text of the piece lost to its room (left off, or set
+  // below the height its letters can be cut at), one sentence each, for the
+  // item's warnings.
+  std::vector<std::string> text_notes;
   bool may_quarter_turn() const { return orientation == 2; }
 
   using PolygonMap = std::function<Result<geometry::Polygon>(const geometry::Polygon&)>;

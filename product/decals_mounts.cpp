@@ -1,5 +1,7 @@
 #include "product/decals_mounts.h"
 
+#include "base/unicode.h"
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -195,6 +197,22 @@ document::Decal place_decal_box(const document::Decal& decal, const PartGeometry
   placed.x = centre.x;
   placed.y = centre.y;
   return placed;
+}
+
+Result<std::optional<double>> text_decal_letter_height(const document::Decal& decal, const CurveFit& curve) {
+  // A stroke text is laid out one unit tall, a filled one 100 units a line.
+  double unit = 0.0;
+  if (decal.kind == "text") unit = 1.0;
+  if (decal.kind == "filledtext") unit = 100.0;
+  if (unit == 0.0 || unicode::trim_white_space(decal.payload).empty()) return std::optional<double>();
+  KOLVO_TRY(std::shared_ptr<const mark::Art> art, mark::render_decal_art(art_request(decal), curve.cut_width, curve.laser));
+  const geometry::Rect box = art->bounds();
+  const double art_w = box.max_x - box.min_x;
+  const double art_h = box.max_y - box.min_y;
+  if (!(art_w > 1e-9) || !(art_h > 1e-9) || !(decal.width > 1e-9) || !(decal.height > 1e-9))
+    return std::optional<double>();
+  // As fit_art scales it: the box's width and height taken before its turns.
+  return std::optional<double>(std::min(decal.width / art_w, decal.height / art_h) * unit);
 }
 
 Result<std::size_t> decal_art_segments(const document::Decal& decal, const CurveFit& curve) {

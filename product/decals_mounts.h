@@ -44,6 +44,10 @@ geometry::Point resolve_placement(const document::Placement& placement, const ge
 // A copy of the decal with x and y resolved against the part's outline bounds.
 document::Decal place_decal_box(const document::Decal& decal, const part::PartGeometry& part);
 
+// The cap height in mm a text decal's letters come out at, its text fitted to
+// its box; none for a decal of another kind or one that draws nothing.
+Result<std::optional<double>> text_decal_letter_height(const document::Decal& decal, const CurveFit& curve);
+
 // Edge count of the decal's unfitted art (memoised art from its memo).
 Result<std::size_t> decal_art_segments(const document::Decal& decal, const CurveFit& curve);
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "base/unicode.h"
 #include "definition/definition.h"
 #include "definition/expr/definition_values.h"
 #include "mark/engraving_font.h"
@@ -92,11 +93,29 @@ class Gathering {
     return {};
   }
 
-  void look_at_maker_name(const mark_base::Settings& settings) {
+  // The lines of the maker's mark, each in the default line font: the name,
+  // the address, the order and serial numbers.
+  void look_at_maker_lines(const mark_base::Settings& settings) {
     if (settings.text("MAKER_MARK", "yes") != "yes") return;
     const mark_base::MakerIdentity identity = mark_base::maker_identity(settings);
-    if (std::optional<std::string> gaps = mark::line_font_gaps(mark_base::line_font(), identity.name, false))
-      say("the maker's name " + std::move(*gaps));
+    const std::string order(unicode::trim_white_space(settings.text_or_number("ORDER_NO", "")));
+    const std::string serial(unicode::trim_white_space(settings.text_or_number("SERIAL_NO", "")));
+    const std::pair<const char*, const std::string*> lines[] = {{"the maker's name ", &identity.name},
+                                                                {"the maker's address ", &identity.web_address},
+                                                                {"the order number ", &order},
+                                                                {"the serial number ", &serial}};
+    for (const auto& [what, text] : lines)
+      if (std::optional<std::string> gaps = mark::line_font_gaps(mark_base::line_font(), *text, false))
+        say(what + std::move(*gaps));
+  }
+
+  // A guide's footer names the maker unless the identity is the sample one.
+  void look_at_guide_footer(const mark_base::Settings& settings) {
+    const mark_base::MakerIdentity identity = mark_base::maker_identity(settings);
+    if (identity.name == mark_base::kDefaultMakerName && identity.web_address == mark_base::kDefaultMakerAddress) return;
+    if (std::optional<std::string> gaps = mark::guide_print_gaps(identity.name)) say("the maker's name " + std::move(*gaps));
+    if (std::optional<std::string> gaps = mark::guide_print_gaps(identity.web_address))
+      say("the maker's address " + std::move(*gaps));
   }
 
   std::vector<std::string> take() { return std::move(sentences_); }
@@ -141,7 +160,11 @@ bool mark_applies(definition::EvalScope& scope, const definition::SpecTable& mar
 Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, definition::EvalScope& scope,
                                                     const mark_base::Settings& settings) {
   Gathering gathering(product, scope);
-  bool maker_mark = false;
+  // A product with the maker's-mark settings engraves the mark in its own
+  // builder; the others where a part's marks say so.
+  const std::vector<std::string>& sets = product.definition().param_sets;
+  bool maker_mark = product.derived().has_value() || product.definition().from.has_value() ||
+                    std::find(sets.begin(), sets.end(), "identity") != sets.end();
   for (const auto& [name, part] : product.definition().parts) {
     if (part.qr_plate) KOLVO_TRY_STATUS(gathering.look_at(*lettered_kind("qr_plate"), *part.qr_plate));
     for (const definition::SpecTable& mark : part.marks) {
@@ -151,7 +174,8 @@ Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& produc
         KOLVO_TRY_STATUS(gathering.look_at(*kind, mark.table));
     }
   }
-  if (maker_mark) gathering.look_at_maker_name(settings);
+  if (maker_mark) gathering.look_at_maker_lines(settings);
+  gathering.look_at_guide_footer(settings);
   return gathering.take();
 }
 

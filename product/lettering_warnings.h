@@ -1,9 +1,11 @@
 // The product's engraved texts that its fonts cannot wholly draw: for every
 // mark that letters a text (sign texts, text lines and blocks, fob and tile
 // texts, ruled-line labels, the QR plate's lines, the sign marks' lines and
-// the maker's name on a maker's mark), the letters its font has no glyph for,
-// named with the text they are in. Part of the product's warnings, so the
-// item, the design's warnings and the job's README all say it.
+// the lines of a maker's mark: name, address, order and serial numbers), the
+// letters its font has no glyph for, named with the text they are in; and the
+// letters of the maker's name and address the guides' footers cannot print.
+// Part of the product's warnings, so the item, the design's warnings and the
+// job's README all say it.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 
 #include "base/float_text.h"
 #include "geometry/boolean_ops.h"
@@ -460,6 +461,20 @@ std::optional<std::string> board_fit_warning(const part::PartGeometry& piece, co
 
 namespace {
 
+// What the pieces' engraved texts lost to their room, each sentence once
+// however many pieces or faces carry it.
+std::vector<std::string> text_fit_warnings(const std::vector<CutListEntry>& pieces) {
+  std::vector<std::string> texts;
+  std::set<std::string> said;
+  for (const CutListEntry& entry : pieces) {
+    for (const part::PartGeometry* face = &entry.geometry; face != nullptr; face = face->back.get()) {
+      for (const std::string& note : face->text_notes)
+        if (said.insert(note).second) texts.push_back(note);
+    }
+  }
+  return texts;
+}
+
 // Warns of each piece the nest cannot place on an empty board for its size.
 // An extra border the product names as a parameter of its own (a pegboard's
 // margins) is the item's, not the stock's, and counts as none here.
@@ -497,11 +512,14 @@ Result<std::vector<std::string>> product_warnings(const DefinedProduct& product,
   KOLVO_TRY(std::vector<std::string> lettering, lettering_warnings(product, scope, settings));
   for (std::string& text : lettering) texts.push_back(std::move(text));
   // Pieces that cannot be built are the checks' and the build's to report.
-  if (built != nullptr) {
-    for (std::string& text : board_fit_warnings(*built, settings, product.definition())) texts.push_back(std::move(text));
-  } else if (auto pieces = product.cut_pieces(settings)) {
+  std::optional<std::vector<CutListEntry>> own;
+  if (built == nullptr) {
+    if (auto pieces = product.cut_pieces(settings)) own = std::move(*pieces);
+  }
+  if (const std::vector<CutListEntry>* pieces = built != nullptr ? built : own ? &*own : nullptr) {
     for (std::string& text : board_fit_warnings(*pieces, settings, product.definition()))
       texts.push_back(std::move(text));
+    for (std::string& text : text_fit_warnings(*pieces)) texts.push_back(std::move(text));
   }
   return texts;
 }

@@ -71,6 +71,19 @@ TEST(Unicode, CaseMapping) {
   EXPECT_EQ(to_lower("İ"), "i\u0307");  // root locale, not Turkish
 }
 
+TEST(Unicode, NormalForms) {
+  EXPECT_EQ(to_nfc("Zoe\u0308"), "Zo\u00eb");
+  EXPECT_EQ(to_nfc("\uff10\uff0e\uff12"), "\uff10\uff0e\uff12");  // full-width digits are their own letters in C
+  EXPECT_EQ(to_nfkc("\uff10\uff0e\uff12"), "0.2");
+  EXPECT_EQ(to_nfkc("\u06f7\u06f5\u06f0"), "\u06f7\u06f5\u06f0");  // Persian digits are no compatibility forms
+  EXPECT_EQ(to_nfc("plain"), "plain");
+  EXPECT_EQ(to_nfc("a\xff" "b"), "a\uFFFD" "b");
+  EXPECT_EQ(decimal_digit_value(U'\u06f7'), 7);
+  EXPECT_EQ(decimal_digit_value(U'\uff17'), 7);
+  EXPECT_EQ(decimal_digit_value(U'x'), -1);
+  EXPECT_EQ(decimal_digit_value(U'\u2167'), -1);  // Ⅷ is a number, no digit
+}
+
 // ICU's default locale follows the process's environment (a Turkish user's
 // LANG) unless a program sets it; the case mapping never follows it.
 TEST(Unicode, CaseMappingIgnoresIcusDefaultLocale) {

@@ -7,14 +7,18 @@
 
 namespace kolvo::design::yaml {
 
-std::optional<document::ValueTree::Map> params_from_map(const document::ValueTree& value) {
+std::optional<document::ValueTree::Map> params_from_map(const document::ValueTree& value, bool keep_written_nulls) {
   const auto* map = std::get_if<document::ValueTree::Map>(&value.value);
   if (map == nullptr) return std::nullopt;
   document::ValueTree::Map params;
   for (const auto& [key, entry] : *map) {
-    if (entry.is_null()) continue;
+    // A null the file writes ("~", or nothing) is kept for a text setting
+    // to take as written; the others pass it over.
+    if (entry.is_null() && !(keep_written_nulls && entry.written)) continue;
     if (const auto* flag = std::get_if<bool>(&entry.value)) {
-      params.insert_or_assign(key, document::ValueTree::text(*flag ? "yes" : "no"));
+      document::ValueTree word = document::ValueTree::text(*flag ? "yes" : "no");
+      word.written = entry.written;
+      params.insert_or_assign(key, std::move(word));
     } else {
       params.insert_or_assign(key, entry);
     }
@@ -24,7 +28,7 @@ std::optional<document::ValueTree::Map> params_from_map(const document::ValueTre
 
 document::ValueTree::Map read_param_map(const document::ValueTree* value, std::string_view key, OpenReport& report) {
   if (value == nullptr) return {};
-  if (std::optional<document::ValueTree::Map> params = params_from_map(*value)) return std::move(*params);
+  if (std::optional<document::ValueTree::Map> params = params_from_map(*value, true)) return std::move(*params);
   report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, key, "not a mapping",
                          wrap_in_map(std::string(key), *value));
   return {};
@@ -101,6 +105,18 @@ std::optional<document::ParamValue> to_param_value(const document::ValueTree& va
   }
   if (!scalar_param_value(value, out)) return std::nullopt;
   return out;
+}
+
+std::optional<document::ParamValue> to_text_param_value(const document::ValueTree& value) {
+  const auto as_written = [](const document::ValueTree& scalar) {
+    return scalar.written ? document::ValueTree::text(*scalar.written) : scalar;
+  };
+  if (const auto* list = std::get_if<document::ValueTree::List>(&value.value)) {
+    document::ValueTree::List texts;
+    for (const document::ValueTree& element : *list) texts.push_back(as_written(element));
+    return to_param_value(document::ValueTree::list(std::move(texts)));
+  }
+  return to_param_value(as_written(value));
 }
 
 std::optional<definition::TomlValue> to_toml_value(const document::ValueTree& value) {

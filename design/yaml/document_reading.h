@@ -18,10 +18,14 @@
 namespace kolvo::design::yaml {
 
 // A map's entries in order without its nulls, a top-level boolean becoming
-// "yes" or "no" (nested values are copied unchanged); none for any other kind.
-std::optional<document::ValueTree::Map> params_from_map(const document::ValueTree& value);
+// "yes" or "no" (nested values are copied unchanged, a boolean keeping what
+// the file writes); none for any other kind. With `keep_written_nulls`, a
+// null the file writes ("~", nothing) stays for a text setting to take.
+std::optional<document::ValueTree::Map> params_from_map(const document::ValueTree& value,
+                                                        bool keep_written_nulls = false);
 
-// No value: empty. A map: params_from_map. Anything else: empty, and the value
+// No value: empty. A map: params_from_map, its written nulls kept. Anything
+// else: empty, and the value
 // goes aside (MALFORMED_ROW, subject `key`, "not a mapping", tree {key: value}).
 document::ValueTree::Map read_param_map(const document::ValueTree* value, std::string_view key, OpenReport& report);
 
@@ -40,6 +44,10 @@ std::vector<std::string> text_list(const document::ValueTree* value);
 // Integer and Real: Number; Text: Text; Boolean: "yes"/"no"; a list of those:
 // a List; anything else (a map, null, a list holding one) none.
 std::optional<document::ParamValue> to_param_value(const document::ValueTree& value);
+// For a setting that takes text: a scalar the reader typed as a number, a
+// boolean or null is the text the file writes ("0098", not 98), in a list
+// each element so.
+std::optional<document::ParamValue> to_text_param_value(const document::ValueTree& value);
 
 // Tables in order; nulls, and entries or elements that give none, left out.
 std::optional<definition::TomlValue> to_toml_value(const document::ValueTree& value);

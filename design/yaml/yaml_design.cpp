@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "base/cancellation.h"
 #include "base/unicode.h"
 #include "design/components/component_expansion.h"
+#include "document/settings/stock_settings.h"
 #include "document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/named_files.h"
@@ -235,8 +237,16 @@ void read_defaults(const document::ValueTree::Map& design_map, YamlItemContext& 
 // The design's one stock; a value that is no stock value is kept unread.
 void read_stock(const document::ValueTree::Map& design_map, document::Design& design, OpenReport& report) {
   design.stock.id = "stock-1";
+  // A text setting (the material's name) takes its scalar as written.
+  std::set<std::string, std::less<>> text_keys;
+  if (Result<document::SettingsSchema> form = document::settings_schema()) {
+    for (const document::SettingEntry& entry : form->entries)
+      if (entry.text() != nullptr) text_keys.insert(entry.key());
+  }
   for (const auto& [key, value] : read_param_map(design_map.find("stock"), "stock", report)) {
-    if (std::optional<document::ParamValue> converted = to_param_value(value)) {
+    const bool text = text_keys.contains(key);
+    if (value.is_null() && !text) continue;  // the default, as no value at all
+    if (std::optional<document::ParamValue> converted = text ? to_text_param_value(value) : to_param_value(value)) {
       design.stock.params.insert_or_assign(key, std::move(*converted));
     } else {
       report.keep_unreadable(IssueKind::INVALID_VALUE, std::nullopt, key, document::to_text(value) + " is not a stock value",

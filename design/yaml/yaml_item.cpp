@@ -77,6 +77,16 @@ std::int64_t saved_count(const document::ValueTree* value, std::int64_t absent) 
   return absent;
 }
 
+// The keys of the product's item form that take text or a list of texts.
+Result<std::set<std::string, std::less<>>> text_setting_keys(const product::Product& product) {
+  KOLVO_TRY(std::shared_ptr<const product::SettingsSchema> schema, product.item_settings_schema());
+  std::set<std::string, std::less<>> keys;
+  for (const document::SettingEntry& entry : schema->entries) {
+    if (entry.text() != nullptr || std::holds_alternative<document::TextListSetting>(entry.data)) keys.insert(entry.key());
+  }
+  return keys;
+}
+
 }  // namespace
 
 void merge_param_maps(document::ValueTree::Map& target, const document::ValueTree::Map& source) {
@@ -84,18 +94,25 @@ void merge_param_maps(document::ValueTree::Map& target, const document::ValueTre
 }
 
 document::ParamSet build_item_params(const document::ValueTree* params, const document::ValueTree::Map& defaults, std::uint32_t item,
-                           OpenReport& report) {
+                           OpenReport& report, const std::set<std::string, std::less<>>& text_keys) {
   document::ValueTree::Map merged = defaults;
   if (params != nullptr) {
-    if (std::optional<document::ValueTree::Map> own = params_from_map(*params)) {
-      merge_param_maps(merged, *own);
+    if (std::optional<document::ValueTree::Map> own = params_from_map(*params, true)) {
+      // A null is the default to any setting but a text: it leaves the
+      // defaults' value in place.
+      document::ValueTree::Map given;
+      for (const auto& [key, value] : *own)
+        if (!value.is_null() || text_keys.contains(key)) given.insert_or_assign(key, value);
+      merge_param_maps(merged, given);
     } else {
       report.keep_unreadable(IssueKind::MALFORMED_ROW, item, "params", "not a mapping", wrap_in_map("params", *params));
     }
   }
   document::ParamSet values;
   for (const auto& [key, value] : merged) {
-    if (std::optional<document::ParamValue> converted = to_param_value(value)) {
+    const bool text = text_keys.contains(key);
+    if (value.is_null() && !text) continue;  // a default's null: no value at all
+    if (std::optional<document::ParamValue> converted = text ? to_text_param_value(value) : to_param_value(value)) {
       values.insert_or_assign(key, std::move(*converted));
       continue;
     }
@@ -229,7 +246,11 @@ Result<document::CutListItem> read_yaml_item(const document::ValueTree::Map& row
   document::CutListItem made;
   made.product = current_product_id(*context.catalog, full ? text_of(row, "product", context.product) : context.product);
   const document::ValueTree whole_row = document::ValueTree::map(row);
-  made.params = build_item_params(full ? row.find("params") : &whole_row, context.params, item, report);
+  std::set<std::string, std::less<>> text_keys;
+  if (std::shared_ptr<const product::Product> product = context.catalog->find_product(made.product)) {
+    KOLVO_TRY(text_keys, text_setting_keys(*product));
+  }
+  made.params = build_item_params(full ? row.find("params") : &whole_row, context.params, item, report, text_keys);
 
   if (!context.decal_templates.empty()) {
     const document::ValueTree filled = fill_decal_templates(context.decal_templates, made.params, item, report);

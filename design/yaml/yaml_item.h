@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,9 @@ struct YamlItemContext {
 };
 
 // The row's `params` over the defaults; a value that does not convert goes
-// aside (INVALID_VALUE).
+// aside (INVALID_VALUE). A key of `text_keys` takes its scalar as written.
 document::ParamSet build_item_params(const document::ValueTree* params, const document::ValueTree::Map& defaults, std::uint32_t item,
-                           OpenReport& report);
+                                     OpenReport& report, const std::set<std::string, std::less<>>& text_keys = {});
 
 // A present key keeps its place.
 void merge_param_maps(document::ValueTree::Map& target, const document::ValueTree::Map& source);

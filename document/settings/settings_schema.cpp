@@ -70,7 +70,7 @@ Result<SettingEntry> count_setting(SettingEntry entry) {
 
 SettingEntry text_setting(SettingDef def, std::string_view default_value, std::string_view widget,
                           std::optional<std::size_t> max_chars) {
-  const std::size_t most = max_chars.value_or(widget == "file" ? 0 : kSettingTextChars);
+  const std::size_t most = max_chars.value_or(widget == "file" ? kSettingArtChars : kSettingTextChars);
   return SettingEntry{std::move(def), TextSetting{std::string(default_value), std::string(widget), most}};
 }
 

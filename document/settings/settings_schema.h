@@ -70,8 +70,8 @@ inline constexpr std::size_t kSettingArtChars = 256 * 1024;
 struct TextSetting {
   std::string default_value;
   std::string widget;  // "text" (one line) or "file" (an SVG file picker)
-  // Code points; 0: no bound of its own (a file picker's, bounded by the
-  // file reader).
+  // Code points; 0: no bound of its own. A file picker holds the file's path
+  // or its markup, as much as the shop's art may be.
   std::size_t max_chars = 0;
   friend bool operator==(const TextSetting&, const TextSetting&) = default;
 };
@@ -144,7 +144,8 @@ Result<SettingEntry> number_setting(SettingDef def, double default_value, double
 // an entry of another kind fails with "{key}: a count must be a number setting".
 Result<SettingEntry> count_setting(SettingEntry entry);
 
-// `max_chars` by default 0 for a file picker, kSettingTextChars otherwise.
+// `max_chars` by default kSettingArtChars for a file picker, kSettingTextChars
+// otherwise.
 SettingEntry text_setting(SettingDef def, std::string_view default_value, std::string_view widget,
                           std::optional<std::size_t> max_chars = std::nullopt);
 

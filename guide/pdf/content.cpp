@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "guide/pdf/text_pieces.h"
 #include "guide/pdf/win_ansi.h"
 #include "guide/pdf/wrap.h"
 
@@ -55,6 +56,63 @@ class Ops {
     }
     return *this;
   }
+  // A fallback piece as TJ arrays of two-byte glyph numbers, each glyph
+  // moved to where the shaping put it: the pen the PDF keeps (the /W
+  // widths) is brought to the shaped pen before each glyph and at the end,
+  // and a raised or lowered glyph (a mark) gets its own array under Ts.
+  void glyph_arrays(const TextPiece& piece) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    double shaped = 0.0;  // thousandths of the size, from the piece's start
+    double shown = 0.0;
+    double rise = 0.0;
+    bool open = false;
+    auto shift = [&](double to) {
+      if (std::fabs(to - shown) > 1e-3) {
+        page_.content += ' ';
+        bool finite = true;
+        page_.content += pdf_number(static_cast<float>(shown - to), finite);
+        if (!finite) page_.non_finite = true;
+      }
+      shown = to;
+    };
+    auto close = [&] {
+      if (!open) return;
+      page_.content += " ]";
+      open_ = true;
+      op("TJ");
+      open = false;
+    };
+    for (const FallbackGlyph& glyph : piece.glyphs) {
+      if (glyph.y_offset != rise) {
+        close();
+        rise = glyph.y_offset;
+        num(rise / 1000.0 * size_).op("Ts");
+      }
+      if (!open) {
+        sep();
+        page_.content += '[';
+        open = true;
+      }
+      shift(shaped + glyph.x_offset);
+      page_.content += " <";
+      page_.content += kHex[glyph.id >> 12];
+      page_.content += kHex[(glyph.id >> 8) & 15];
+      page_.content += kHex[(glyph.id >> 4) & 15];
+      page_.content += kHex[glyph.id & 15];
+      page_.content += '>';
+      shown += glyph.width;
+      shaped += glyph.advance;
+    }
+    if (!open && std::fabs(shaped - shown) > 1e-3) {
+      sep();
+      page_.content += '[';
+      open = true;
+    }
+    shift(shaped);
+    close();
+    if (rise != 0.0) num(0).op("Ts");
+  }
+  void set_size(double size) { size_ = size; }
   Ops& colour(const Rgb& c) { return num(c.r).num(c.g).num(c.b); }
   void op(std::string_view op) {
     sep();
@@ -70,6 +128,7 @@ class Ops {
   }
   GuidePdfPage& page_;
   bool open_ = false;
+  double size_ = 0.0;
 };
 
 std::string_view block_name(const GuideBlock& block) {
@@ -241,14 +300,32 @@ std::string pdf_number(float value, bool& finite) {
 }
 
 Status draw_text_run(GuidePdfPage& page, const TextStyle& style, double x, double y, std::string_view text) {
-  KOLVO_TRY(std::string bytes, encode_win_ansi(*style.font, text));
-  page.fonts_used.insert(style.font->index);
+  const GuideFont& font = *style.font;
+  std::vector<TextPiece> pieces = text_pieces(font, text);
+  if (pieces.empty()) pieces.emplace_back();  // an empty text still shows, as an empty string
   Ops ops(page);
+  ops.set_size(style.size);
   ops.colour(style.colour).op("rg");
   ops.op("BT");
-  ops.name(style.font->resource_name).num(style.size).op("Tf");
-  ops.num(x).num(y).op("Td");
-  ops.string(bytes).op("Tj");
+  bool placed = false;
+  for (const TextPiece& piece : pieces) {
+    if (piece.fallback) {
+      page.fonts_used.insert(font.fallback_index);
+      std::map<std::uint16_t, std::string>& shown = page.fallback_glyphs[font.fallback_index];
+      for (const FallbackGlyph& glyph : piece.glyphs) shown.try_emplace(glyph.id, glyph.text);
+      ops.name(font.fallback_resource).num(style.size).op("Tf");
+    } else {
+      page.fonts_used.insert(font.index);
+      ops.name(font.resource_name).num(style.size).op("Tf");
+    }
+    if (!placed) ops.num(x).num(y).op("Td");
+    placed = true;
+    if (piece.fallback) {
+      ops.glyph_arrays(piece);
+    } else {
+      ops.string(piece.bytes).op("Tj");
+    }
+  }
   ops.op("ET");
   return ok();
 }

@@ -4,9 +4,14 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <set>
+
+#include "base/unicode.h"
 
 #include "guide/pdf/content.h"
 #include "guide/pdf/deflate.h"
+#include "guide/pdf/font_subset.h"
 #include "guide/pdf/win_ansi.h"
 
 namespace kolvo::guide {
@@ -122,6 +127,105 @@ void write_font(Writer& w, const GuideFont& font, std::uint64_t k) {
                      ref(dict + 1) + " /Encoding /WinAnsiEncoding >>");
 }
 
+// --- the fallback fonts, as Type 0 fonts over a TrueType subset ---
+
+// Six capitals naming the subset, the same for the same glyphs, as PDF asks
+// of a subset's font name.
+std::string subset_tag(const std::map<std::uint16_t, std::string>& glyphs) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (const auto& [id, text] : glyphs) {
+    hash = (hash ^ id) * 1099511628211ull;
+  }
+  std::string tag;
+  for (int k = 0; k < 6; ++k) {
+    tag.push_back(static_cast<char>('A' + hash % 26));
+    hash /= 26;
+  }
+  return tag;
+}
+
+std::string hex16(std::uint32_t value) {
+  char out[8];
+  std::snprintf(out, sizeof out, "%04X", static_cast<unsigned>(value & 0xFFFF));
+  return out;
+}
+
+// The letters as UTF-16BE hex, as a ToUnicode map writes its targets.
+std::string utf16_hex(std::string_view text) {
+  std::string out;
+  for (char32_t c : unicode::decode_utf8(text)) {
+    if (c > 0xFFFF) {
+      const char32_t v = c - 0x10000;
+      out += hex16(0xD800 + (v >> 10)) + hex16(0xDC00 + (v & 0x3FF));
+    } else {
+      out += hex16(c);
+    }
+  }
+  return out;
+}
+
+// So a reader (a search, a copy, pdftotext) gets back the letters each
+// glyph prints.
+std::string to_unicode_map(const std::map<std::uint16_t, std::string>& glyphs) {
+  std::vector<std::pair<std::uint16_t, std::string>> named;
+  for (const auto& [id, text] : glyphs) {
+    if (!text.empty()) named.emplace_back(id, utf16_hex(text));
+  }
+  std::string out =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  // At most 100 entries a block.
+  for (std::size_t start = 0; start < named.size(); start += 100) {
+    const std::size_t end = std::min(named.size(), start + 100);
+    out += std::to_string(end - start) + " beginbfchar\n";
+    for (std::size_t k = start; k < end; ++k) out += "<" + hex16(named[k].first) + "> <" + named[k].second + ">\n";
+    out += "endbfchar\n";
+  }
+  return out + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
+}
+
+std::string glyph_widths(const mark_base::ShapingFace& face, const std::map<std::uint16_t, std::string>& glyphs) {
+  std::string out = "[";
+  for (const auto& [id, text] : glyphs) {
+    if (out.size() > 1) out += ' ';
+    out += std::to_string(id) + " [" + number(static_cast<float>(face.advance_of(id) * 1000.0 / face.units_per_em())) +
+           "]";
+  }
+  return out + "]";
+}
+
+// Objects first .. first + 4: the Type 0 font, its CID font, descriptor,
+// font program and ToUnicode map. The subset holds the glyphs shown at their
+// own numbers; should the subsetter refuse, the whole font goes in instead.
+void write_fallback_font(Writer& w, const GuideFont& font, const std::map<std::uint16_t, std::string>& glyphs,
+                         std::uint64_t first) {
+  const mark_base::ShapingFace& face = *font.fallback;
+  std::set<std::uint16_t> ids;
+  for (const auto& [id, text] : glyphs) ids.insert(id);
+  Result<std::string> subset = subset_font(face, ids);
+  const std::string program = subset ? std::move(*subset) : std::string(face.bytes());
+  const std::string name = pdf_name(subset_tag(glyphs) + "+" + (font.index == 0 ? "DejaVuSans" : "DejaVuSans-Bold"));
+  w.stream(first + 3, " /Filter /FlateDecode /Length1 " + count(program.size()), zlib_compress(program));
+  w.stream(first + 4, " /Filter /FlateDecode", zlib_compress(to_unicode_map(glyphs)));
+  const FontMetrics metrics = font_metrics(face);
+  const std::string bbox = "[" + number(static_cast<float>(metrics.bbox[0])) + " " +
+                           number(static_cast<float>(metrics.bbox[1])) + " " +
+                           number(static_cast<float>(metrics.bbox[2])) + " " +
+                           number(static_cast<float>(metrics.bbox[3])) + "]";
+  w.object(first + 2, "<< /Type /FontDescriptor /FontName " + name + " /Flags 32 /FontBBox " + bbox +
+                          " /ItalicAngle 0 /Ascent " + number(static_cast<float>(metrics.ascent)) + " /Descent " +
+                          number(static_cast<float>(metrics.descent)) + " /CapHeight " +
+                          number(static_cast<float>(metrics.cap_height)) + " /StemV " +
+                          (font.index == 0 ? "80" : "140") + " /FontFile2 " + ref(first + 3) + " >>");
+  w.object(first + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
+                          " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                          ref(first + 2) + " /DW 1000 /W " + glyph_widths(face, glyphs) + " /CIDToGIDMap /Identity >>");
+  w.object(first, "<< /Type /Font /Subtype /Type0 /BaseFont " + name + " /Encoding /Identity-H /DescendantFonts [" +
+                      ref(first + 1) + "] /ToUnicode " + ref(first + 4) + " >>");
+}
+
 }  // namespace
 
 std::string write_guide_pdf(std::vector<GuidePdfPage> pages, const std::vector<GuideFont>& fonts,
@@ -131,6 +235,24 @@ std::string write_guide_pdf(std::vector<GuidePdfPage> pages, const std::vector<G
   for (std::uint64_t k = 0; k < fonts.size(); ++k) write_font(w, fonts[k], k);
 
   std::uint64_t next = 3 + 3 * fonts.size();
+  // Each fallback that some page shows, with every glyph any page shows.
+  std::map<std::uint64_t, std::pair<std::string, std::uint64_t>> fallback_refs;  // index -> resource, object
+  for (const GuideFont& font : fonts) {
+    if (font.fallback == nullptr) continue;
+    std::map<std::uint16_t, std::string> glyphs;
+    for (const GuidePdfPage& page : pages) {
+      const auto shown = page.fallback_glyphs.find(font.fallback_index);
+      if (shown == page.fallback_glyphs.end()) continue;
+      for (const auto& [id, text] : shown->second) {
+        auto [at, added] = glyphs.try_emplace(id, text);
+        if (!added && at->second.empty()) at->second = text;
+      }
+    }
+    if (glyphs.empty()) continue;
+    write_fallback_font(w, font, glyphs, next);
+    fallback_refs.emplace(font.fallback_index, std::pair(font.fallback_resource, next));
+    next += 5;
+  }
   std::vector<std::uint64_t> image_refs;
   for (const GuidePdfImage& image : images) {
     const std::uint64_t number = next++;
@@ -160,6 +282,9 @@ std::string write_guide_pdf(std::vector<GuidePdfPage> pages, const std::vector<G
     std::string font_resources;
     for (std::uint64_t i : page.fonts_used) {
       if (i < fonts.size()) font_resources += " " + pdf_name(fonts[i].resource_name) + " " + ref(3 + 3 * i);
+      if (const auto fallback = fallback_refs.find(i); fallback != fallback_refs.end()) {
+        font_resources += " " + pdf_name(fallback->second.first) + " " + ref(fallback->second.second);
+      }
     }
     std::string image_resources;
     for (std::uint64_t j : page.images_used) {

@@ -3,10 +3,13 @@
 // same guide always gives the same bytes.
 //
 // Object numbers: 1 catalog, 2 page tree, 3 + 3k / 4 + 3k / 5 + 3k font k's
-// dictionary, descriptor and program; then each image (its soft mask next);
-// then each page and its content stream. File order: 1, each font's program,
-// descriptor, dictionary; each image's soft mask before the image; each
-// page's content before the page; 2 last.
+// dictionary, descriptor and program; then five for each fallback font a
+// page shows (its Type 0 font, CID font, descriptor, TrueType subset and
+// ToUnicode map); then each image (its soft mask next); then each page and
+// its content stream. File order: 1, each font's program, descriptor,
+// dictionary; each fallback's subset, map, descriptor, CID font and Type 0
+// font; each image's soft mask before the image; each page's content before
+// the page; 2 last.
 #pragma once
 
 #include <string>

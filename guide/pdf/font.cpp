@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/unicode.h"
+#include "mark_base/dejavu_fonts.h"
 
 namespace kolvo::guide {
 
@@ -272,12 +273,16 @@ std::string_view charter_bold_pfb() { return {kBoldPfb, sizeof(kBoldPfb) - 1}; }
 Result<std::vector<GuideFont>> guide_fonts() {
   std::vector<GuideFont> fonts;
   const std::string_view programs[] = {charter_regular_pfb(), charter_bold_pfb()};
-  for (std::string_view program : programs) {
-    KOLVO_TRY(Type1Font parsed, parse_type1_font(program));
+  const mark_base::ShapingFace* fallbacks[] = {&mark_base::dejavu_sans_face(), &mark_base::dejavu_sans_bold_face()};
+  for (std::size_t k = 0; k < std::size(programs); ++k) {
+    KOLVO_TRY(Type1Font parsed, parse_type1_font(programs[k]));
     GuideFont font;
     static_cast<Type1Font&>(font) = std::move(parsed);
     font.index = fonts.size();
     font.resource_name = "F" + std::to_string(font.index);
+    font.fallback = fallbacks[k];
+    font.fallback_index = std::size(programs) + font.index;
+    font.fallback_resource = "F" + std::to_string(font.fallback_index);
     fonts.push_back(std::move(font));
   }
   return fonts;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "mark_base/text_shaping.h"
 
 namespace kolvo::guide {
 
@@ -24,10 +25,17 @@ struct Type1Font {
 };
 
 // A font as registered for one guide: pages name it by `resource_name`
-// ("F" and `index`) and record it by `index`.
+// ("F" and `index`) and record it by `index`. Its fallback prints what the
+// Type 1 face lacks (every letter past WinAnsiEncoding): DejaVu Sans beside
+// the regular face, DejaVu Sans Bold beside the bold, embedded as a subset
+// of the glyphs a guide shows, under `fallback_resource` and
+// `fallback_index` (the Type 1 faces' count past `index`).
 struct GuideFont : Type1Font {
   std::string resource_name;
   std::uint64_t index = 0;
+  const mark_base::ShapingFace* fallback = nullptr;
+  std::string fallback_resource;
+  std::uint64_t fallback_index = 0;
 };
 
 // Fails with "not a Type 1 font: " and the reason ("a cut segment",
@@ -44,7 +52,8 @@ std::string decrypt_type1(std::string_view cipher, std::uint16_t r, std::size_t 
 std::string_view charter_regular_pfb();
 std::string_view charter_bold_pfb();
 
-// Parsed anew: index 0 the regular face "F0", 1 the bold "F1".
+// Parsed anew: index 0 the regular face "F0", 1 the bold "F1", their
+// fallbacks "F2" and "F3".
 Result<std::vector<GuideFont>> guide_fonts();
 
 }  // namespace kolvo::guide

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -160,6 +161,9 @@ struct GuidePdfPage {
   bool non_finite = false;  // a number that is not finite was asked to be written
   std::set<std::uint64_t> fonts_used;
   std::set<std::uint64_t> images_used;
+  // By fallback font index: each glyph shown and the letters it prints (the
+  // first seen kept; empty for a glyph that shares its letters).
+  std::map<std::uint64_t, std::map<std::uint16_t, std::string>> fallback_glyphs;
 };
 
 struct GuidePageBuilder {

@@ -1,6 +1,7 @@
-// The guide character set, the 95 printable ASCII characters and fourteen
-// more, each with a glyph name and a WinAnsiEncoding byte. Texts are UTF-8;
-// widths are in thousandths of the font size.
+// The Charter faces' character set, WinAnsiEncoding's 216 printable
+// characters (ASCII, Latin-1 and the 27 of codes 128 to 159), each with a
+// glyph name and a byte. Texts are UTF-8; widths are in thousandths of the
+// font size. What the set lacks prints in the fallback (text_pieces.h).
 #pragma once
 
 #include <optional>
@@ -24,8 +25,7 @@ std::optional<double> glyph_width(const Type1Font& font, char32_t c);
 double measure_text(const Type1Font& font, std::string_view text);
 
 // One byte a character; fails at the first without a code or glyph with
-// "'{c}' in "{text}" cannot be printed in a guide: its font {font} has plain Latin letters, digits and common signs only"
-// ({text} names where it came from: a stock, the maker's footer, a part).
+// "'{c}' in "{text}" cannot be printed in a guide: its font {font} has plain Latin letters, digits and common signs only".
 Result<std::string> encode_win_ansi(const Type1Font& font, std::string_view text);
 
 // Every character of the set, ASCII first, in code point order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "guide/pdf/text_pieces.h"
 #include "guide/pdf/win_ansi.h"
 
 namespace kolvo::guide {
@@ -13,7 +14,7 @@ constexpr double kNoteInset = 6.8;
 constexpr double kLeading = 1.2;
 
 double points(const GuideFont& font, double size, std::string_view text) {
-  return measure_text(font, text) * size / 1000.0;
+  return guide_text_width(font, text) * size / 1000.0;
 }
 
 std::size_t line_count(const TextStyle& style, std::string_view text, double first, double other) {

@@ -11,7 +11,7 @@
 
 namespace kolvo::guide {
 
-// Characters without a glyph count 0.
+// As printed: letters no guide font has count 0.
 double text_width(const TextStyle& style, std::string_view text);
 
 // 0 when the font has none.

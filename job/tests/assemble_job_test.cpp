@@ -80,11 +80,16 @@ TEST(BuildItemParts, SerialNumbersBuildEachCopyOnItsOwn) {
     std::vector<std::uint32_t> first_list;
   };
   const Case cases[] = {
-      {"0041 times 3", 3, {{"SERIAL_NO", "0041"}}, {"0041", "42", "43"}, {1, 2, 1}},
-      {"trimmed, also in the first copy", 2, {{"SERIAL_NO", "  0041 "}}, {"0041", "42"}, {1, 2, 1}},
+      {"0041 times 3 keeps its width", 3, {{"SERIAL_NO", "0041"}}, {"0041", "0042", "0043"}, {1, 2, 1}},
+      {"0098 times 3 keeps its width past 99", 3, {{"SERIAL_NO", "0098"}}, {"0098", "0099", "0100"}, {1, 2, 1}},
+      {"9 grows a digit", 3, {{"SERIAL_NO", "9"}}, {"9", "10", "11"}, {1, 2, 1}},
+      {"trimmed, also in the first copy", 2, {{"SERIAL_NO", "  0041 "}}, {"0041", "0042"}, {1, 2, 1}},
       {"a number setting", 2, {{"SERIAL_NO", 7}}, {"7", "8"}, {1, 2, 1}},
-      {"a plus sign", 2, {{"SERIAL_NO", "+5"}}, {"+5", "6"}, {1, 2, 1}},
+      {"a plus sign is kept", 2, {{"SERIAL_NO", "+5"}}, {"+5", "+6"}, {1, 2, 1}},
       {"through zero", 3, {{"SERIAL_NO", "-1"}}, {"-1", "0", "1"}, {1, 2, 1}},
+      {"through zero with its width", 3, {{"SERIAL_NO", "-01"}}, {"-01", "00", "01"}, {1, 2, 1}},
+      {"letters: one build", 3, {{"SERIAL_NO", "\u0416\u0443\u043a7"}}, {"\u0416\u0443\u043a7"}, {3, 6, 3}},
+      {"other digits are no number", 2, {{"SERIAL_NO", "\u0667"}}, {"\u0667"}, {2, 4, 2}},
       {"no number: one build, quantities tripled", 3, {{"SERIAL_NO", "A-7"}}, {"A-7"}, {3, 6, 3}},
       {"one copy keeps its serial", 1, {{"SERIAL_NO", " 12 "}}, {" 12 "}, {1, 2, 1}},
       {"out of range is no number", 2, {{"SERIAL_NO", "9223372036854775808"}}, {"9223372036854775808"}, {2, 4, 2}},

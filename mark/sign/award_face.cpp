@@ -64,8 +64,10 @@ double award_side_inset(double plate_height, double corner, double margin, doubl
   return corner - std::sqrt(std::max(r * r - k * k, 0.0));
 }
 
-Result<mark_base::ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish) {
+Result<mark_base::ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish,
+                                             std::vector<DrawnLine>* drawn) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
+  canvas.drawn = drawn;
   const auto [w, h] = record.size;
   double margin = kEdgeMargin;
   // The grid spans the whole plate, or with a frame only the face inside it,

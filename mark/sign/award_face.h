@@ -10,11 +10,14 @@
 
 #include "base/result.h"
 #include "mark_base/art_record.h"
+#include "mark/sign/sign_canvas.h"
 #include "mark/sign/sign_records.h"
 
 namespace kolvo::mark {
 
-Result<mark_base::ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish);
+// With `drawn`, each line drawn and its cap height are told there.
+Result<mark_base::ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish,
+                                             std::vector<DrawnLine>* drawn = nullptr);
 
 // How far in from the side a line centred at y_c, cap height h, starts to
 // clear the rounded corner: the margin, or more where the corner reaches it.

@@ -1,15 +1,9 @@
 #include "mark/sign/bold_font.h"
 
+#include "mark_base/dejavu_fonts.h"
+
 namespace kolvo::mark {
-namespace {
 
-// One string literal of the whole file; its terminating NUL is not the font's.
-constexpr char kBoldFont[] =
-#include "mark/sign/bold_font_bytes.inc"
-    ;
-
-}  // namespace
-
-std::string_view bold_font_bytes() { return {kBoldFont, sizeof kBoldFont - 1}; }
+std::string_view bold_font_bytes() { return mark_base::dejavu_sans_bold_bytes(); }
 
 }  // namespace kolvo::mark

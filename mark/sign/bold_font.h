@@ -1,6 +1,5 @@
-// DejaVu Sans Bold, the signs' lettering font, compiled in from Debian's
-// fonts-dejavu-core (2.37, 708,920 bytes; licence in mark/sign/fonts/); never
-// read from disk.
+// DejaVu Sans Bold, the signs' lettering font (mark_base/dejavu_fonts.h holds
+// the compiled-in bytes).
 #pragma once
 
 #include <string_view>

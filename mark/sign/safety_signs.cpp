@@ -112,8 +112,10 @@ Status draw_sign_symbol(SignCanvas& canvas, SymbolKind kind, SignClass sign_clas
   return ok();
 }
 
-Result<mark_base::ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish) {
+Result<mark_base::ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish,
+                                              std::vector<DrawnLine>* drawn) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
+  canvas.drawn = drawn;
   const auto [width, height] = record.size;
   const double m = std::max(record.clear[0], record.corner - kSafetyMargin);
   const double left = m + kSafetyMargin;
@@ -134,8 +136,10 @@ Result<mark_base::ArtRecord> draw_safety_sign(const SafetySignSpec& record, cons
   return finish_sign(canvas, finish, message_finish);
 }
 
-Result<mark_base::ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish, const Finish& message_finish) {
+Result<mark_base::ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish,
+                                               const Finish& message_finish, std::vector<DrawnLine>* drawn) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
+  canvas.drawn = drawn;
   const auto [w, h] = record.size;
   const double c = record.corner;
   KOLVO_TRY(Polygon outer, rounded_box_shape(kEdgeMargin, kEdgeMargin, w - 2.0 * kEdgeMargin, h - 2.0 * kEdgeMargin,

@@ -19,8 +19,11 @@ namespace kolvo::mark {
 // that wide), 1 for the other forms.
 double sign_class_ratio(SignClass sign_class);
 
-Result<mark_base::ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish);
-Result<mark_base::ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish, const Finish& message_finish);
+// With `drawn`, each line drawn and its cap height are told there.
+Result<mark_base::ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish,
+                                              std::vector<DrawnLine>* drawn = nullptr);
+Result<mark_base::ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish,
+                                               const Finish& message_finish, std::vector<DrawnLine>* drawn = nullptr);
 
 // The symbol's dark areas, centred on (x, y), appended to the dark rings. With
 // the halo, the class form grown by the halo width goes first, so that inside

@@ -60,6 +60,7 @@ Status draw_centred_line(SignCanvas& canvas, std::string_view text, double x, do
   KOLVO_TRY(double w, outline_line_width(*canvas.font, text, h));
   KOLVO_TRY(auto rings, bold_text_polygons(*canvas.font, text, x - w / 2.0, y, h));
   canvas.dark.insert(canvas.dark.end(), std::make_move_iterator(rings.begin()), std::make_move_iterator(rings.end()));
+  if (canvas.drawn != nullptr) canvas.drawn->push_back({std::string(text), h});
   return ok();
 }
 
@@ -165,6 +166,9 @@ Status draw_message_block(SignCanvas& canvas, const std::vector<MessageLine>& li
   }
   canvas.message.insert(canvas.message.end(), std::make_move_iterator(rings.begin()),
                         std::make_move_iterator(rings.end()));
+  if (canvas.drawn != nullptr) {
+    for (std::size_t i = 0; i < kept.size(); ++i) canvas.drawn->push_back({kept[i]->text, heights[i]});
+  }
   return ok();
 }
 

@@ -24,10 +24,18 @@ namespace kolvo::mark {
 
 inline constexpr char kBoldFontDoesNotParse[] = "the built-in bold font does not parse";
 
+// A line of lettering as drawn: its text and the cap height it came out at.
+struct DrawnLine {
+  std::string text;
+  double height = 0.0;
+};
+
 struct SignCanvas {
   std::vector<geometry::Polygon> dark;     // even-odd rings of the dark areas
   std::vector<geometry::Polygon> message;  // the message lines' rings, finished on their own
   std::shared_ptr<const OutlineFont> font;
+  // When set, every line drawn is told here, so what a fit shrank is said.
+  std::vector<DrawnLine>* drawn = nullptr;
 
   // Empty, over the built-in bold font; fails when the font does not parse.
   static Result<SignCanvas> create();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "base/ascii.h"
@@ -13,6 +14,7 @@
 #include "mark/sign/award_face.h"
 #include "mark/sign/safety_signs.h"
 #include "mark/svg_art.h"
+#include "mark/text_room.h"
 #include "definition/expr/definition_values.h"
 #include "definition/expr/eval.h"
 
@@ -95,12 +97,10 @@ Result<std::vector<MessageLine>> require_sized_lines(EvalScope& scope, const Spe
 Result<std::shared_ptr<const Art>> read_mark_art(EvalScope& scope, const SpecTable& mark) {
   KOLVO_TRY(std::string text, require_text(scope, mark, "art"));
   if (text.empty()) return std::shared_ptr<const Art>();
-  if (text.front() == '<') {
-    KOLVO_TRY(auto piece, parse_svg_art(text));
-    return std::shared_ptr<const Art>(std::move(piece));
-  }
-  KOLVO_TRY(auto piece, read_svg_artwork(text));
-  return std::shared_ptr<const Art>(std::move(piece));
+  Result<std::shared_ptr<const ArtPiece>> piece = text.front() == '<' ? parse_svg_art(text) : read_svg_artwork(text);
+  // Refused naming the parameter the maker typed it in.
+  if (!piece) return fail(text_parameter_name(scope, mark.arg("art"), "art") + ": " + piece.error().message);
+  return std::shared_ptr<const Art>(std::move(*piece));
 }
 
 Result<Finish> read_finish(EvalScope& scope, const SpecTable& mark) {
@@ -126,6 +126,48 @@ Result<const SafetySymbol*> safety_sign_by_code(std::string_view code) {
   return fail("no ISO 7010 symbol " + std::string(code) + "; the symbols drawn are " + codes);
 }
 
+// The parameter a drawn line was typed in: the sign's one list parameter, or
+// of its list of parameters the one whose text the line holds most of.
+std::optional<std::string> line_parameter(EvalScope& scope, const SpecTable& mark, std::string_view line) {
+  const definition::TomlValue* lines = mark.arg("lines");
+  if (lines == nullptr) return std::nullopt;
+  if (lines->is_string()) {
+    if (!scope.definition().params.contains(lines->as_string())) return std::nullopt;
+    return lines->as_string();
+  }
+  if (!lines->is_array()) return std::nullopt;
+  std::optional<std::string> best;
+  std::size_t longest = 0;
+  for (const definition::TomlValue& item : lines->as_array()) {
+    if (!item.is_string() || !scope.definition().params.contains(item.as_string())) continue;
+    Result<ExprValue> value = definition::eval_toml_value(scope, item);
+    if (!value || !value->is_text()) continue;
+    const std::string_view text = unicode::trim_white_space(value->as_text());
+    if (text.size() > longest && line.find(text) != std::string_view::npos) {
+      best = item.as_string();
+      longest = text.size();
+    }
+  }
+  return best;
+}
+
+// The sign's art, and a note on the part for each line the fit set under the
+// height its letters can be cut at.
+Result<PartGeometry> add_fitted_sign_art(EvalScope& scope, const SpecTable& mark, Result<mark_base::ArtRecord> art,
+                                         const std::vector<DrawnLine>& drawn, PartGeometry part) {
+  KOLVO_TRY(part, add_sign_art(std::move(art), std::move(part)));
+  const double least = least_letter_height(scope);
+  for (const DrawnLine& line : drawn) {
+    if (!(line.height < least)) continue;
+    if (const std::optional<std::string> key = line_parameter(scope, mark, line.text)) {
+      std::string note = text_below_cut_height(*key, line.text, line.height, least, "shorten it, or enlarge the sign");
+      if (std::find(part.text_notes.begin(), part.text_notes.end(), note) == part.text_notes.end())
+        part.text_notes.push_back(std::move(note));
+    }
+  }
+  return part;
+}
+
 Result<PartGeometry> add_safety_sign(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
   SafetySignSpec record;
   KOLVO_TRY(record.size, require_number_pair(scope, mark, "size"));
@@ -136,7 +178,8 @@ Result<PartGeometry> add_safety_sign(EvalScope& scope, PartGeometry part, const 
   KOLVO_TRY(record.lines, require_sized_lines(scope, mark));
   KOLVO_TRY(Finish finish, read_finish(scope, mark));
   KOLVO_TRY(Finish message_finish, read_message_finish(scope, mark, finish));
-  return add_sign_art(draw_safety_sign(record, finish, message_finish), std::move(part));
+  std::vector<DrawnLine> drawn;
+  return add_fitted_sign_art(scope, mark, draw_safety_sign(record, finish, message_finish, &drawn), drawn, std::move(part));
 }
 
 Result<PartGeometry> add_warning_sign(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
@@ -161,7 +204,9 @@ Result<PartGeometry> add_warning_sign(EvalScope& scope, PartGeometry part, const
   KOLVO_TRY(record.word, require_text(scope, mark, "word"));
   KOLVO_TRY(Finish finish, read_finish(scope, mark));
   KOLVO_TRY(Finish message_finish, read_message_finish(scope, mark, finish));
-  return add_sign_art(draw_warning_sign(record, finish, message_finish), std::move(part));
+  std::vector<DrawnLine> drawn;
+  return add_fitted_sign_art(scope, mark, draw_warning_sign(record, finish, message_finish, &drawn), drawn,
+                             std::move(part));
 }
 
 Result<PartGeometry> add_award_face(EvalScope& scope, PartGeometry part, const SpecTable& mark,
@@ -192,7 +237,8 @@ Result<PartGeometry> add_award_face(EvalScope& scope, PartGeometry part, const S
   KOLVO_TRY(record.corner, definition::spec_table_require_number(scope, mark, "corner"));
   KOLVO_TRY(record.frame, definition::spec_table_require_number(scope, mark, "frame"));
   KOLVO_TRY(Finish finish, read_finish(scope, mark));
-  return add_sign_art(draw_award_face(record, finish), std::move(part));
+  std::vector<DrawnLine> drawn;
+  return add_fitted_sign_art(scope, mark, draw_award_face(record, finish, &drawn), drawn, std::move(part));
 }
 
 }  // namespace kolvo::mark

@@ -30,7 +30,7 @@ TEST(LetteringGaps, LettersInOrderOnceEachAndTheText) {
   const auto cut = line_font_gaps(sans, many, false);
   ASSERT_TRUE(cut);
   EXPECT_TRUE(cut->starts_with("'\u0100\u0101\u0102\u0103\u0104\u0105\u0106\u0107\u0108\u0109\u010a\u010b\u010c"
-                               "\u010d\u010e and forty more plain\u2026' is engraved without \u0100, \u0101, \u0102, "
+                               "\u010d\u010e and forty more plain\u2026' (44 characters) is engraved without \u0100, \u0101, \u0102, "
                                "\u0103, \u0104, \u0105, \u0106, \u0107, \u0108, \u0109, \u010a, \u010b and 3 more:"))
       << *cut;
 }

@@ -59,12 +59,26 @@ TEST(TextLine, LeftOutWithoutAMessage) {
 TEST(TextLine, FitsToTheMaximumWidth) {
   const double w = text_width("HELLO", 5);
   const std::string keys = "text = 'TEXT', text_h = 5, at = [25, 50], max_width = " + exact(0.75 * w);
-  // Too wide: left out without `fit` or with fit false (at is not even read).
+  // Too wide: left out without `fit` or with fit false (at is not even
+  // read), and the part says so.
   for (const char* fit : {"", ", fit = false"}) {
     auto made = lettered("{ text_line = { text = 'TEXT', text_h = 5, max_width = 1" + std::string(fit) + " } }");
     ASSERT_TRUE(made) << fit << made.error().message;
+    ASSERT_EQ(made->text_notes.size(), 1u);
+    EXPECT_NE(made->text_notes[0].find("'HELLO' is left off: it runs "), std::string::npos) << made->text_notes[0];
+    EXPECT_NE(made->text_notes[0].find("and its line holds 1.0 mm"), std::string::npos) << made->text_notes[0];
+    made->text_notes.clear();
     EXPECT_EQ(*made, test::plate(50, 100));
   }
+  // Fitted below the height letters can be cut at: drawn, and said.
+  auto tiny = lettered("{ text_line = { text = 'TEXT', text_h = 5, at = [25, 50], max_width = " + exact(0.1 * w) +
+                       ", fit = true } }");
+  ASSERT_TRUE(tiny) << tiny.error().message;
+  EXPECT_FALSE(tiny->score_paths.empty());
+  ASSERT_EQ(tiny->text_notes.size(), 1u);
+  EXPECT_NE(tiny->text_notes[0].find("'HELLO' is engraved 0.50 mm tall to fit, under the 1.2 mm its letters can be cut at"),
+            std::string::npos)
+      << tiny->text_notes[0];
   auto fitted = lettered("{ text_line = { " + keys + ", fit = true } }");
   ASSERT_TRUE(fitted) << fitted.error().message;
   // Redrawn at 3.75 mm, as wide as max_width, centred on x = 25, cap line at 50.
@@ -148,12 +162,27 @@ TEST(RuledLines, SettingsAndFaults) {
   ASSERT_EQ(rules.size(), 3u);
   EXPECT_EQ(rules[1], (std::vector<Point>{{5, 25.0}, {45, 25.0}}));
 
-  // A label wider than its row is engraved without a rule.
-  auto wide = lettered("{ ruled_lines = { lines = 'LINES', band = [45, 10], across = [5, 20] } }",
+  // A label wider than its row is set smaller to stay on the part, and
+  // engraved without a rule; where that is under the least height it is
+  // left off and the part says so.
+  const double label = text_width("A VERY LONG LABEL:", 2.5);
+  auto wide = lettered("{ ruled_lines = { lines = 'LINES', band = [45, 10], across = [5, " + exact(5 + label * 0.8) + "] } }",
                        Settings(Settings::Map{{"LINES", "A VERY LONG LABEL"}}));
   ASSERT_TRUE(wide);
   EXPECT_FALSE(wide->score_paths.empty());
   for (std::uint32_t token : wide->score_tokens) EXPECT_NE(token, 0xFFFFFFFFu);
+  double right = 0.0;
+  for (const auto& path : wide->score_paths)
+    for (const Point& p : path.vertices) right = std::max(right, p.x);
+  EXPECT_LE(right, 5 + label * 0.8 + 1e-6) << "the label stays on its line";
+  EXPECT_TRUE(wide->text_notes.empty());
+  auto narrow = lettered("{ ruled_lines = { lines = 'LINES', band = [45, 10], across = [5, " + exact(5 + label * 0.3) + "] } }",
+                         Settings(Settings::Map{{"LINES", "A VERY LONG LABEL"}}));
+  ASSERT_TRUE(narrow);
+  EXPECT_TRUE(narrow->score_paths.empty());
+  ASSERT_EQ(narrow->text_notes.size(), 1u);
+  EXPECT_NE(narrow->text_notes[0].find("'A VERY LONG LABEL' is left off: it runs "), std::string::npos)
+      << narrow->text_notes[0];
 
   struct Case {
     const char* node;

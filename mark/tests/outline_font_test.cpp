@@ -200,12 +200,55 @@ TEST(OutlineText, TokensNumberGlyphsWithOutlinesOnly) {
 
 TEST(OutlineText, CarriageReturnStaysOnItsLine) {
   auto crlf = text_ok("H\r\nH");
-  auto marked = text_ok("H\xEF\xBF\xBF\nH");  // U+FFFF: the missing glyph, as for an unmapped CR
+  auto marked = text_ok("H\xEF\xBF\xBF\nH");  // U+FFFF: a letter the font lacks, as for an unmapped CR
   ASSERT_TRUE(crlf);
-  EXPECT_EQ(bounds_of_token(*crlf, 2).max_y, bounds_of_token(*marked, 2).max_y);
-  EXPECT_NEAR(bounds_of_token(*crlf, 2).max_y, -20.0, 0.1);  // the second H is still on line two
+  // Neither draws the missing-glyph box: the second H is the second glyph.
+  const auto& tokens = crlf->geometry().area_tokens;
+  EXPECT_EQ(std::set<std::int32_t>(tokens.begin(), tokens.end()), (std::set<std::int32_t>{0, 1}));
+  EXPECT_EQ(crlf->geometry(), marked->geometry());
+  EXPECT_NEAR(bounds_of_token(*crlf, 1).max_y, -20.0, 0.1);  // the second H is still on line two
   EXPECT_NEAR(width("H\r"), width("H") + width("\r"), 1e-9);
-  EXPECT_GT(width("\r"), 0.0);
+  EXPECT_GT(width("\r"), 0.0);  // its place kept, a gap
+}
+
+// The glyphs of one line, each as the polygons it fills.
+std::vector<std::vector<geometry::Polygon>> line_glyphs(const std::string& text, double x = 0.0) {
+  auto glyphs = outline_line_glyphs(*dejavu(), text, x, 100, 100, 0.1);
+  EXPECT_TRUE(glyphs) << (glyphs ? "" : glyphs.error().message);
+  return glyphs ? *glyphs : std::vector<std::vector<geometry::Polygon>>{};
+}
+
+TEST(OutlineLineGlyphs, RightToLeftTextIsDrawnAsItReads) {
+  // שלום reads from the right: its last letter, the final mem, stands leftmost.
+  const auto shalom = line_glyphs("\u05e9\u05dc\u05d5\u05dd");
+  ASSERT_EQ(shalom.size(), 4u);
+  EXPECT_EQ(shalom.front(), line_glyphs("\u05dd").front());
+  EXPECT_EQ(shalom.back(), line_glyphs("\u05e9", width("\u05dd\u05d5\u05dc")).front());
+
+  // مرحبا: the letters join, so the word is not its letters drawn apart in
+  // reverse, and the first letter read stands rightmost.
+  const std::string marhaba = "\u0645\u0631\u062d\u0628\u0627";
+  const auto joined = line_glyphs(marhaba);
+  ASSERT_EQ(joined.size(), 5u);
+  std::vector<std::vector<geometry::Polygon>> isolated;
+  double x = 0.0;
+  for (const char* letter : {"\u0627", "\u0628", "\u062d", "\u0631", "\u0645"}) {
+    isolated.push_back(line_glyphs(letter, x).front());
+    x += width(letter);
+  }
+  EXPECT_NE(joined, isolated);
+  EXPECT_LT(joined.front().front().bounds().max_x, joined.back().front().bounds().min_x);
+}
+
+TEST(OutlineLineGlyphs, ALetterTheFontLacksLeavesAGapAndNoBox) {
+  // DejaVu has no CJK: 中 draws nothing, and B sits past the gap it leaves.
+  EXPECT_TRUE(line_glyphs("\u4e2d").empty());
+  const auto gapped = line_glyphs("A\u4e2dB");
+  ASSERT_EQ(gapped.size(), 2u);
+  EXPECT_EQ(gapped[1], line_glyphs("B", width("A\u4e2d")).front());
+  EXPECT_GT(width("\u4e2d"), 0.0);
+  // A combining acute sits on its letter: e and U+0301 draw as é does.
+  EXPECT_EQ(line_glyphs("e\u0301"), line_glyphs("\u00e9"));
 }
 
 TEST(OutlineLineGlyphs, AToleranceTheFittingRefusesFailsTheCall) {

@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/float_text.h"
 #include "base/unicode.h"
 #include "mark_base/line_font.h"
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
+#include "mark/text_room.h"
 #include "product/builders/elements/engraved_patterns.h"
 #include "product/builders/kinds/pocket_stand_cheek.h"
 #include "product/builders/joinery/tabbed_panel.h"
@@ -74,8 +76,16 @@ Result<PartGeometry> text_block(PartGeometry piece, definition::EvalScope& scope
   KOLVO_TRY(auto size, mark::require_point(scope, entry, "size"));
   KOLVO_TRY(double text_h, definition::spec_table_require_number(scope, entry, "text_h"));
   KOLVO_TRY(double min_h, definition::spec_table_require_number(scope, entry, "min_h"));
-  std::optional<TextBlockFit> fit = fit_text_block({text}, size[0], size[1], text_h, min_h);
-  if (!fit) return piece;
+  const double least = std::max(min_h, mark::least_letter_height(scope));
+  std::optional<TextBlockFit> fit = fit_text_block({text}, size[0], size[1], text_h, least);
+  if (!fit) {
+    piece.text_notes.push_back(mark::text_left_off(
+        mark::text_parameter_name(scope, entry.arg("text"), "the text"), text,
+        "it does not fit the " + format_fixed(size[0], 1) + " \u00d7 " + format_fixed(size[1], 1) + " mm field at " +
+            format_fixed(least, 1) + " mm tall or more",
+        "shorten it, or enlarge the part"));
+    return piece;
+  }
   const double h = fit->height;
   const double block = text_block_height(fit->paragraph_starts, h);
   // The block's left edge at at.x, its middle at at.y + block / 2: it stands

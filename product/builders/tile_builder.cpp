@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/float_text.h"
 #include "base/unicode.h"
 #include "geometry/polygon_set.h"
 #include "mark/part_art.h"
+#include "mark/text_room.h"
 #include "mark/shapes.h"
 #include "product/builders/elements/engraved_patterns.h"
 #include "product/builders/elements/maker_mark.h"
@@ -66,8 +68,16 @@ Result<PartGeometry> add_tile_text(PartGeometry part, definition::EvalScope& sco
   // corners take the whole face divides 0 by 0) holds no text.
   if (text.empty() || !positive_size(w) || !positive_size(h)) return part;
   KOLVO_TRY(double text_h, definition::spec_table_require_number(scope, entry, "text_h"));
-  const std::optional<TextBlockFit> fit = fit_text_block({text}, w, h, text_h, kLeastTextH);
-  if (!fit) return part;
+  const double least = std::max(kLeastTextH, mark::least_letter_height(scope));
+  const std::optional<TextBlockFit> fit = fit_text_block({text}, w, h, text_h, least);
+  if (!fit) {
+    part.text_notes.push_back(mark::text_left_off(
+        mark::text_parameter_name(scope, entry.arg("text"), "the text"), text,
+        "it does not fit the " + format_fixed(w, 1) + " \u00d7 " + format_fixed(h, 1) + " mm text panel at " +
+            format_fixed(least, 1) + " mm tall or more",
+        "shorten it, or enlarge the part"));
+    return part;
+  }
   const double block_h = text_block_height(fit->paragraph_starts, fit->height);
   const mark::StrokeTextBlock block{fit->lines, fit->paragraph_starts, fit->height};
   KOLVO_TRY(mark_base::ArtRecord lines, mark::stroke_text_lines(block, 0, block_h / 2));

@@ -38,7 +38,8 @@ std::vector<std::string> lettering_warnings_of(const Product& product, const Set
   std::vector<std::string> out;
   if (!warnings) return out;
   for (const std::string& w : *warnings)
-    if (w.find("is engraved without") != std::string::npos) out.push_back(w);
+    if (w.find("is engraved without") != std::string::npos || w.find("is printed in the guides without") != std::string::npos)
+      out.push_back(w);
   return out;
 }
 
@@ -111,6 +112,100 @@ TEST(CatalogLettering, SignLetteringAndTheMakersName) {
   EXPECT_TRUE(maker[0].starts_with("the maker's name 'Atelier Zo\u00eb' is engraved without \u00eb:")) << maker[0];
   named.set("MAKER_MARK", std::string("no"));
   EXPECT_TRUE(lettering_warnings_of(*tag, named).empty()) << "no maker's mark, no name engraved";
+}
+
+// Every line of a maker's mark is looked at (a serial "Жук7" engraved "7"
+// said nothing), and the guides' footer: a name with letters no guide font
+// has is said to be printed without them, the mark engraved or not.
+TEST(CatalogLettering, EveryLineOfTheMakersMarkAndTheGuideFooter) {
+  const auto tray = catalog_product("tray");
+  ASSERT_NE(tray, nullptr);
+  const Settings defaults = default_settings(static_cast<const DefinedProduct&>(*tray));
+  Settings serial = defaults;
+  serial.set("SERIAL_NO", std::string("\u0416\u0443\u043a7"));
+  serial.set("MAKER_URL", std::string("zo\u00eb.example"));
+  const std::vector<std::string> lines = lettering_warnings_of(*tray, serial);
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(lines[0].starts_with("the maker's address 'zo\u00eb.example' is engraved without \u00eb:")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("the serial number '\u0416\u0443\u043a7' is engraved without \u0416, \u0443 and \u043a:"))
+      << lines[1];
+
+  Settings shop = defaults;
+  shop.set("MAKER_NAME", std::string("Shop \u4e2d\u6587"));
+  shop.set("MAKER_MARK", std::string("no"));
+  const std::vector<std::string> footer = lettering_warnings_of(*tray, shop);
+  ASSERT_EQ(footer.size(), 1u) << ::testing::PrintToString(footer);
+  EXPECT_EQ(footer[0], "the maker's name 'Shop \u4e2d\u6587' is printed in the guides without \u4e2d and \u6587: no font "
+                       "the guides carry has them, so they are left out");
+  Settings cyrillic = defaults;
+  cyrillic.set("MAKER_NAME", std::string("\u041b\u0430\u0432\u043a\u0430"));
+  cyrillic.set("MAKER_MARK", std::string("no"));
+  EXPECT_TRUE(lettering_warnings_of(*tray, cyrillic).empty()) << "the guides print Cyrillic";
+}
+
+// A text too long for its room is never engraved otherwise than typed in
+// silence: each lettered text parameter of the catalog, given 1,000 letters
+// alone, is refused by the product's check naming it, or the item's warnings
+// say it is left off or engraved under the height its letters can be cut at.
+TEST(CatalogLettering, EveryTextTooLongForItsRoomIsSaid) {
+  const std::string long_text(1000, 'A');
+  std::size_t texts = 0;
+  std::vector<std::string> silent;
+  for (const auto& product : catalog_products()) {
+    const auto& defined = static_cast<const DefinedProduct&>(*product);
+    for (const auto& [name, param] : defined.definition().params) {
+      if (!(param.text || param.text_list) || !offered(defined, name) || !is_lettered(name)) continue;
+      Settings settings = default_settings(defined);
+      show(std::string(product->id()), name, settings);
+      if (param.text_list) {
+        settings.set(name, mark_base::SettingValue(mark_base::SettingValue::List{mark_base::SettingValue(long_text)}));
+      } else {
+        settings.set(name, long_text);
+      }
+      ++texts;
+      const std::string where = std::string(product->id()) + " " + name;
+      if (const Status checked = product->check(settings); !checked) {
+        EXPECT_NE(checked.error().message.find(name), std::string::npos) << where << ": " << checked.error().message;
+        continue;
+      }
+      auto warnings = product->warnings(settings);
+      ASSERT_TRUE(warnings) << where << ": " << warnings.error().message;
+      const bool said = std::any_of(warnings->begin(), warnings->end(), [&](const std::string& w) {
+        // The award plate's milestone line joins COUNT and UNIT: the line is named.
+        return w.starts_with(name + " '") && w.find(" characters) is ") != std::string::npos &&
+               (w.find(" is left off: ") != std::string::npos || w.find(" mm tall to fit, under the ") != std::string::npos);
+      });
+      if (!said) silent.push_back(where + ": " + ::testing::PrintToString(*warnings));
+    }
+  }
+  EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
+  EXPECT_GE(texts, 20u);
+}
+
+// Every text and list of texts of every product's item form carries its
+// bound, which the served form states (maxLength) and the one schema check
+// enforces: a file picker's as much as the shop's art, the others a line's.
+TEST(CatalogLettering, EveryTextOfEveryItemFormIsBounded) {
+  std::size_t texts = 0;
+  for (const auto& product : catalog_products()) {
+    auto schema = product->item_settings_schema();
+    ASSERT_TRUE(schema) << product->id() << ": " << schema.error().message;
+    for (const document::SettingEntry& entry : (*schema)->entries) {
+      const std::string where = std::string(product->id()) + " " + entry.key();
+      if (const auto* text = std::get_if<document::TextSetting>(&entry.data)) {
+        ++texts;
+        EXPECT_GT(text->max_chars, 0u) << where;
+        if (text->widget == "file") {
+          EXPECT_EQ(text->max_chars, document::kSettingArtChars) << where;
+        }
+      } else if (const auto* list = std::get_if<document::TextListSetting>(&entry.data)) {
+        ++texts;
+        EXPECT_GT(list->max_chars, 0u) << where;
+        EXPECT_GT(list->max_items, 0u) << where;
+      }
+    }
+  }
+  EXPECT_GE(texts, 40u);
 }
 
 }  // namespace catalog_lettering_test

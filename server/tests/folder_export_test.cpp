@@ -441,18 +441,21 @@ TEST_F(FolderExport, AFullDiskLeavesNothingItMade) {
   }
 }
 
-// A guide prints plain Latin letters only: a maker's name with an accent
-// refuses the export with a sentence naming the character and the text it is
-// in, not the font's inner wording.
-TEST_F(FolderExport, AGuideTextItsFontCannotPrintIsNamed) {
-  add("tray", "", 1, {{"MAKER_NAME", mark_base::SettingValue("Jos\u00e9")}});
+// A maker's name or address in any script the guide fonts print exports,
+// and the guide prints it as typed (pdftotext reads it back); the engraved
+// mark's line font lacks those letters, which the design's warnings say.
+TEST_F(FolderExport, AMakerNameInAnyScriptPrintsInTheGuide) {
+  ASSERT_TRUE(test_support::have_tool("pdftotext"));
+  const std::string name = "Caf\u00e9 Zo\u00eb M\u00fcller \u041b\u0430\u0432\u043a\u0430";
+  add("tray", "", 1, {{"MAKER_NAME", mark_base::SettingValue(name)},
+                      {"MAKER_URL", mark_base::SettingValue("zo\u00eb.example")}});
   const std::string folder = out_.path() + "/accent";
-  const HttpAnswer refused = export_into(folder);
-  expect_error_start(refused, 422, "not_exported", "failed to export design to " + folder + ": '\u00e9' in \"Jos\u00e9 ");
-  const std::string message = json::parse(refused.body, nullptr, false).value("message", "");
-  EXPECT_TRUE(message.ends_with(
-      "\" cannot be printed in a guide: its font CharterBT-Roman has plain Latin letters, digits and common signs only"))
-      << message;
+  const HttpAnswer exported = export_into(folder);
+  ASSERT_EQ(exported.status, 200) << exported.body;
+  const test_support::CommandRun text =
+      test_support::run_command("pdftotext " + test_support::shell_quoted(folder + "/item-1-tray.pdf") + " -");
+  ASSERT_EQ(text.status, 0) << text.output;
+  EXPECT_NE(text.output.find(name + " \u00b7 zo\u00eb.example"), std::string::npos) << text.output;
 }
 
 // One job folder follows from one design: an edit landing between any two

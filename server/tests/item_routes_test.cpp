@@ -412,16 +412,20 @@ TEST_F(ItemRoutes, ParamFilesAreReadCheckedAndBounded) {
   const std::string panel = add("panel");
   const std::string folder = folder_.path();
   std::ofstream(folder + "/logo.svg", std::ios::binary) << "<svg/>";
-  std::ofstream(folder + "/exact", std::ios::binary) << std::string(8388608, 'a');
+  std::ofstream(folder + "/exact", std::ios::binary) << std::string(262144, 'a');
+  std::ofstream(folder + "/past", std::ios::binary) << std::string(262145, 'a');
+  std::ofstream(folder + "/big", std::ios::binary) << std::string(8388608, 'a');
   std::ofstream(folder + "/over", std::ios::binary) << std::string(8388609, 'a');
   ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
 
   ASSERT_EQ(patch(panel, R"({"param_files": {"MAKER_LOGO": ")" + folder + R"(/logo.svg"}})").status, 200);
   EXPECT_EQ(item(panel)["params"]["MAKER_LOGO"], "<svg/>");
-  // A file picker's text is bounded by the reader alone.
+  // A file picker's text holds what the shop's art may, as its form says.
   const HttpAnswer exact = patch(panel, R"({"param_files": {"MAKER_LOGO": ")" + folder + R"(/exact"}})");
   ASSERT_EQ(exact.status, 200) << exact.body;
-  EXPECT_EQ(item(panel)["params"]["MAKER_LOGO"].get<std::string>().size(), 8388608u);
+  EXPECT_EQ(item(panel)["params"]["MAKER_LOGO"].get<std::string>().size(), 262144u);
+  expect_error(patch(panel, R"({"param_files": {"MAKER_LOGO": ")" + folder + R"(/past"}})"), 400, "invalid_params",
+               "MAKER_LOGO holds 262145 characters, more than the 262144 it may hold");
 
   const std::uint32_t before = revision();
   expect_error(patch(panel, R"({"param_files": {"MAKER_LOGO": ")" + folder + R"(/over"}})"), 400, "invalid_request",
@@ -458,7 +462,7 @@ TEST_F(ItemRoutes, ParamFilesAreReadCheckedAndBounded) {
                400, "invalid_request", "MAKER_LOGO is given in params and in param_files; give it once");
   // Files beyond what one request may carry are refused whole.
   std::string many = R"({"param_files": {)";
-  for (int i = 0; i < 5; ++i) many += std::string(i ? "," : "") + "\"K" + std::to_string(i) + "\": \"" + folder + "/exact\"";
+  for (int i = 0; i < 5; ++i) many += std::string(i ? "," : "") + "\"K" + std::to_string(i) + "\": \"" + folder + "/big\"";
   expect_error_start(patch(panel, many + "}}"), 400, "invalid_request", "the param_files come to more than 33554432");
   EXPECT_EQ(revision(), named);
 }

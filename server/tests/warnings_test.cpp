@@ -145,10 +145,26 @@ TEST(BoardAndDecalWarnings, TheWholeListInOrder) {
       {"decal_overlaps_cutout",
        item1 + "text decal 'hi there' on part 'top' overlaps 2 interior cutouts and a window opening" + tail,
        std::nullopt},
+      // A long text in a small box comes out under the height letters can be
+      // cut at.
+      {"text_too_small",
+       item1 + "text decal '" + std::string(37, 'x') + "…' (41 characters) on part 'top' is engraved 0.12 mm tall "
+               "to fit its 4.0 \u00d7 4.0 mm box, under the 1.2 mm its letters can be cut at \u2014 shorten it, or "
+               "make the decal larger.",
+       std::nullopt},
       {"decal_overlaps_cutout",
        item1 + "text decal '" + std::string(37, 'x') + "…' on part 'top' overlaps a window opening" + tail,
        std::nullopt},
       {"decal_overlaps_cutout", item1 + "qr decal on part 'top' overlaps an interior cutout" + tail, std::nullopt},
+      {"text_too_small",
+       item1 + "text decal '" + std::string(40, 'y') + "' on part 'top' is engraved 0.33 mm tall to fit its 10.0 "
+               "\u00d7 10.0 mm box, under the 1.2 mm its letters can be cut at \u2014 shorten it, or make the decal "
+               "larger.",
+       std::nullopt},
+      {"text_too_small",
+       item1 + "text decal 'turned' on part 'top' is engraved 0.84 mm tall to fit its 4.0 \u00d7 50.0 mm box, "
+               "under the 1.2 mm its letters can be cut at \u2014 shorten it, or make the decal larger.",
+       std::nullopt},
       // Turned clear of every hole, but reaching past the part's left edge.
       {"decal_off_part",
        item1 + "text decal 'turned' on part 'top' reaches past the part's edge (its box x[-10.0, 40.0] y[38.0, "
@@ -189,7 +205,9 @@ TEST(BoardAndDecalWarnings, ChecksThatFindNothing) {
     const auto found = board_and_decal_warnings(f.stock(), c.merged, c.machine, f.items, f.ids);
     ASSERT_TRUE(found);
     for (const CamWarning& warning : *found)
-      EXPECT_TRUE(warning.code == "decal_overlaps_cutout" || warning.code == "decal_off_part") << warning.message;
+      EXPECT_TRUE(warning.code == "decal_overlaps_cutout" || warning.code == "decal_off_part" ||
+                  warning.code == "text_too_small")
+          << warning.message;
   }
 }
 

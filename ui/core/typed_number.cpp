@@ -28,12 +28,17 @@ bool starts_with(std::u32string_view text, std::u32string_view prefix) {
   return !prefix.empty() && text.starts_with(prefix);
 }
 
-// ASCII or the locale's, else -1.
+// ASCII, the locale's, or any other script's decimal digit (Persian ۷,
+// Arabic-Indic ٧, Devanagari ७), else -1.
 int digit_of(char32_t c, char32_t zero) {
   if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
   if (c >= zero && c <= zero + 9) return static_cast<int>(c - zero);
-  return -1;
+  return unicode::decimal_digit_value(c);
 }
+
+// The Arabic decimal separator, which Persian and Arabic keyboards type
+// whatever the locale.
+constexpr char32_t kArabicDecimalSign = U'\u066B';
 
 // A blank a typist or a paste may put between digits: the ASCII space and
 // the no-break, narrow no-break, thin and figure spaces locales group with.
@@ -46,7 +51,7 @@ bool is_sign(char32_t c) { return c == U'+' || c == U'-' || c == U'\u2212'; }
 // A code point of a word after the number ("mm", "°", "%"): none of the
 // number's own signs, digits or blanks.
 bool is_word_char(char32_t c, const NumberSigns& signs) {
-  if (digit_of(c, signs.zero) >= 0 || is_blank(c) || is_sign(c) || c == U'.') return false;
+  if (digit_of(c, signs.zero) >= 0 || is_blank(c) || is_sign(c) || c == U'.' || c == kArabicDecimalSign) return false;
   const auto in = [c](const std::u32string& sign) { return sign.find(c) != std::u32string::npos; };
   return !in(signs.decimal) && !in(signs.group) && !in(signs.minus);
 }
@@ -99,7 +104,7 @@ std::optional<Reading> plain_reading(std::u32string_view text, const NumberSigns
       continue;
     }
     std::size_t sign_size = 0;
-    if (text.front() == U'.')
+    if (text.front() == U'.' || text.front() == kArabicDecimalSign)
       sign_size = 1;
     else if (starts_with(text, signs.decimal))
       sign_size = signs.decimal.size();
@@ -155,6 +160,8 @@ class Judge {
  public:
   Judge(const NumberRule& rule, bool negative) : rule_(rule), negative_(negative) {}
 
+  bool whole() const { return rule_.decimals <= 0; }
+
   double value_of(const Reading& reading) const {
     const double value = negative_ ? -reading.value : reading.value;
     return value == 0.0 ? 0.0 : value;
@@ -177,6 +184,15 @@ class Judge {
       return Refused{refusal};
     }
     return refusal.decimal;
+  }
+  // A point that may group thousands or mark decimals: both readings offered.
+  Refused both_readings(const Reading& decimal, const Reading& thousands) const {
+    TypedNumberRefusal refusal;
+    refusal.fault = Fault::two_readings;
+    refusal.decimal = value_of(decimal);
+    refusal.thousands = value_of(thousands);
+    refusal.has_thousands = true;
+    return Refused{refusal};
   }
   // A refusal offering the number the separators made, when the field takes it.
   Refused offering(Fault fault, const std::optional<Reading>& thousands) const {
@@ -213,23 +229,24 @@ Result<double, TypedNumberRefusal> read_unsigned(std::u32string_view text, const
       return refused(Fault::not_a_number);
     return judge.offering(Fault::group_separator, without);
   }
+  const auto is_point = [](char32_t c) { return c == U'.'; };
+  // In a whole-number field a point before groups of three zeros ("1.000")
+  // is a thousands separator far more often than decimals, under any
+  // locale: refused, offering both readings.
+  if (judge.whole() && shaped_as_groups(text, signs, is_point)) {
+    const std::optional<Reading> as_decimal = plain_reading(text, signs);
+    const std::optional<Reading> as_thousands = plain_reading(text, signs, is_point);
+    if (as_decimal && as_thousands && as_decimal->decimals == 0) return judge.both_readings(*as_decimal, *as_thousands);
+  }
   // A point where points group: the range picks the reading when it rules
   // the other out.
-  const auto is_point = [](char32_t c) { return c == U'.'; };
   if (signs.group == U"." && signs.decimal != U"." && shaped_as_groups(text, signs, is_point)) {
     const std::optional<Reading> as_decimal = plain_reading(text, signs);
     const std::optional<Reading> as_thousands = plain_reading(text, signs, is_point);
     const bool decimal_fits = judge.takes(as_decimal);
     const bool thousands_fits = judge.takes(as_thousands);
     if (decimal_fits && !thousands_fits) return judge.value_of(*as_decimal);
-    if (decimal_fits) {
-      TypedNumberRefusal refusal;
-      refusal.fault = Fault::two_readings;
-      refusal.decimal = judge.value_of(*as_decimal);
-      refusal.thousands = judge.value_of(*as_thousands);
-      refusal.has_thousands = true;
-      return Refused{refusal};
-    }
+    if (decimal_fits) return judge.both_readings(*as_decimal, *as_thousands);
     if (thousands_fits) return judge.offering(Fault::group_separator, as_thousands);
     if (as_decimal) return judge.judge(*as_decimal);
     return refused(Fault::out_of_range);
@@ -256,7 +273,10 @@ Result<double, TypedNumberRefusal> read_number(std::u32string_view rest, const N
 
 Result<double, TypedNumberRefusal> read_typed_number(std::string_view text, const NumberSigns& signs,
                                                      const NumberRule& rule) {
-  const std::u32string code_points = unicode::decode_utf8(unicode::trim_white_space(text));
+  // Compatibility forms read as what they stand for: the full-width digits,
+  // point and minus a Japanese or Chinese input method types ("０．２").
+  const std::string normal = unicode::to_nfkc(text);
+  const std::u32string code_points = unicode::decode_utf8(unicode::trim_white_space(normal));
   std::u32string_view rest = trim_blanks(code_points);
   // The unit the field shows beside it may be typed or pasted after the number.
   const std::u32string unit = unicode::decode_utf8(rule.unit);

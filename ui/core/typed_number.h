@@ -7,8 +7,11 @@
 // or 3175; the field's range rules one out when it can (no cutter is 3175 mm
 // wide), else the text is refused and the sentence gives both ways. Spaces
 // are refused too, even where the locale groups with one ("1 000" in
-// French). A unit after the number is taken when it is the field's ("0.2 mm")
-// and refused by name otherwise.
+// French). In a whole-number field a point before groups of three zeros
+// ("1.000") is refused under every locale, offering 1 and 1000. A unit after
+// the number is taken when it is the field's ("0.2 mm") and refused by name
+// otherwise. Digits of any script (Persian "۷۵۰") read as their values, and
+// full-width forms ("０．２") as what they stand for (NFKC).
 #pragma once
 
 #include <functional>

@@ -146,8 +146,9 @@ std::optional<double> scan_real(std::string_view text) {
 
 }  // namespace
 
-document::ValueTree typed_scalar(std::string_view text, bool plain, std::string_view tag) {
-  if (!plain || tag.ends_with("str")) return document::ValueTree::text(std::string(text));
+namespace {
+
+document::ValueTree typed_plain_scalar(std::string_view text) {
   if (is_one_of(text, {"", "~", "null", "Null", "NULL"})) return document::ValueTree();
   if (is_one_of(text, {"true", "True", "TRUE", "yes", "Yes", "YES", "on", "On", "ON"})) return document::ValueTree::boolean(true);
   if (is_one_of(text, {"false", "False", "FALSE", "no", "No", "NO", "off", "Off", "OFF"}))
@@ -163,6 +164,15 @@ document::ValueTree typed_scalar(std::string_view text, bool plain, std::string_
   }
   if (std::optional<double> real = scan_real(text)) return document::ValueTree::real(*real);
   return document::ValueTree::text(std::string(text));
+}
+
+}  // namespace
+
+document::ValueTree typed_scalar(std::string_view text, bool plain, std::string_view tag) {
+  if (!plain || tag.ends_with("str")) return document::ValueTree::text(std::string(text));
+  document::ValueTree typed = typed_plain_scalar(text);
+  if (!std::holds_alternative<std::string>(typed.value)) typed.written = std::string(text);
+  return typed;
 }
 
 std::string key_text(const document::ValueTree& value) {

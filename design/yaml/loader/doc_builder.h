@@ -37,7 +37,8 @@ struct YamlEvent {
 };
 
 // A scalar that is not plain, or tagged ...str, is Text; then null, booleans,
-// integers (bases 16, 8, 2 and 10), reals; anything else is Text.
+// integers (bases 16, 8, 2 and 10), reals, each keeping its text as
+// `written`; anything else is Text.
 document::ValueTree typed_scalar(std::string_view text, bool plain, std::string_view tag);
 
 // The text a value stands for as a mapping key.

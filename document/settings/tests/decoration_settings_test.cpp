@@ -39,7 +39,7 @@ TEST(DecorationSettings, EightEntriesWithTheirConditions) {
   EXPECT_EQ(decor.default_value, "none");
   EXPECT_EQ(*(*entries)[2].number(), (NumberSetting{std::nullopt, 5, 2, 20, false}));
   EXPECT_EQ((*entries)[4].choice()->default_value, "logo");
-  EXPECT_EQ(*(*entries)[5].text(), (TextSetting{"", "file"}));
+  EXPECT_EQ(*(*entries)[5].text(), (TextSetting{"", "file", kSettingArtChars}));
   EXPECT_EQ(*(*entries)[6].number(), (NumberSetting{std::nullopt, 60, 10, 100, false}));
   EXPECT_EQ(*(*entries)[7].number(), (NumberSetting{std::nullopt, 1.5, 0.5, 20, false}));
   EXPECT_EQ((*entries)[6].def.label, "Logo size (%)");

@@ -97,7 +97,7 @@ TEST(ParamSetting, KindsInTheirOrder) {
   text.text = "hello";
   EXPECT_EQ(*param_setting("S", text)->text(), (TextSetting{"hello", "text", kSettingTextChars}));
   text.widget = "file";
-  EXPECT_EQ(*param_setting("S", text)->text(), (TextSetting{"hello", "file"}));
+  EXPECT_EQ(*param_setting("S", text)->text(), (TextSetting{"hello", "file", kSettingArtChars}));
 
   ParamDef ints;
   ints.int_list = definition::IntListDef{{2, 2, 2}, 1, 9};

@@ -72,8 +72,8 @@ TEST(SettingsJson, MemberForms) {
        R"({"type": "string", "default": "a", "enum": ["a", "b"], "x-enumLabels": {"a": "A"}, "description": "H", )"
        R"("x-group": "G", "x-label": "L", "x-order": 0})"},
       {text,
-       R"({"type": "string", "default": "", "description": "H", "x-group": "G", "x-label": "L", "x-widget": "file", )"
-       R"("x-order": 0})"},
+       R"({"type": "string", "default": "", "maxLength": 262144, "description": "H", "x-group": "G", "x-label": "L", )"
+       R"("x-widget": "file", "x-order": 0})"},
       {infinite,
        R"({"type": "number", "default": 0, "minimum": -9223372036854775808, "maximum": 9223372036854775807, )"
        R"("description": "H", "x-group": "G", "x-label": "L", "x-order": 0})"},

@@ -165,12 +165,16 @@ TEST(InstallPages, WholeGuideReadsBack) {
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
   }
 
+  // A panel named beyond plain Latin prints as named.
   PanelRun accented = two_panel_run();
-  accented.panels[0].name = "Caf\u00e9";
-  auto refused = installation_guide_pdf(accented);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "'\u00e9' in \"Caf\u00e9\" cannot be printed in a guide: its font CharterBT-Roman has plain Latin "
-            "letters, digits and common signs only");
+  accented.panels[0].name = "Caf\u00e9 \u041b\u0430\u0432\u043a\u0430";
+  const auto named = testing::scratch_file("installation_named.pdf");
+  testing::remove_renders(named);
+  auto printed = installation_guide_pdf(accented);
+  ASSERT_TRUE(printed) << printed.error().message;
+  testing::write_file("installation_named.pdf", *printed);
+  EXPECT_EQ(testing::check_and_render(named), 4);
+  EXPECT_NE(testing::pdf_text(named).find("Caf\u00e9 \u041b\u0430\u0432\u043a\u0430"), std::string::npos);
 }
 
 }  // namespace

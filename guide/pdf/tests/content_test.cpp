@@ -79,12 +79,18 @@ TEST(PageContent, TextRunOperatorsAndStrings) {
             "0.5882353 0.3137255 0.11764706 rg\nBT\n/F1 12 Tf\n10 20 Td\n(a\\(b\\)\\\\c) Tj\nET\n"
             "0.5882353 0.3137255 0.11764706 rg\nBT\n/F1 12 Tf\n10 20 Td\n<32BE> Tj\nET\n");
   EXPECT_EQ(page.fonts_used, (std::set<std::uint64_t>{1}));
-  const std::string before = page.content;
-  auto failed = draw_text_run(page, style, 0, 0, "caf\u00e9");
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message, "'\u00e9' in \"caf\u00e9\" cannot be printed in a guide: its font CharterBT-Bold has plain Latin "
-            "letters, digits and common signs only");
-  EXPECT_EQ(page.content, before);
+
+  // A letter the Charter face lacks goes out in its fallback, F3 beside the
+  // bold face, as a glyph number; the Latin around it stays in Charter.
+  GuidePdfPage mixed;
+  ASSERT_TRUE(draw_text_run(mixed, style_of(bold(), 12), 10, 20, "caf\u00e9 \u0416"));
+  const std::uint16_t zhe = static_cast<std::uint16_t>(bold().fallback->glyph_of(U'\u0416'));
+  char zhe_hex[8];
+  std::snprintf(zhe_hex, sizeof zhe_hex, "%04X", zhe);
+  EXPECT_EQ(mixed.content, "0 0 0 rg\nBT\n/F1 12 Tf\n10 20 Td\n<636166E920> Tj\n/F3 12 Tf\n[ <" + std::string(zhe_hex) +
+                               "> ] TJ\nET\n");
+  EXPECT_EQ(mixed.fonts_used, (std::set<std::uint64_t>{1, 3}));
+  EXPECT_EQ(mixed.fallback_glyphs.at(3), (std::map<std::uint16_t, std::string>{{zhe, "\u0416"}}));
 }
 
 TEST(PageContent, NumbersAreFixedPoint) {
@@ -133,7 +139,7 @@ TEST(PageContent, PageFlow) {
   {
     SCOPED_TRACE("a failed block leaves the cursor");
     GuidePageBuilder builder = builder_at(500);
-    ASSERT_FALSE(place_block(builder, Paragraph{"\u00e9", body, false}));
+    ASSERT_FALSE(place_block(builder, Paragraph{"x", TextStyle{body.font, NAN, Rgb{}}, false}));
     EXPECT_EQ(builder.cursor_y, 500);
     EXPECT_FALSE(builder.fresh);
   }

@@ -12,6 +12,7 @@
 #include "guide/pdf/image.h"
 #include "guide/pdf/tests/guide_fonts.h"
 #include "guide/pdf/tests/pdf_tools.h"
+#include "mark_base/dejavu_fonts.h"
 #include "guide/pdf/wrap.h"
 
 namespace kolvo::guide {
@@ -141,7 +142,8 @@ TEST(PdfDocument, WidthsArrayFollowsTheCharacterSet) {
   EXPECT_EQ(w[0], "278");      // space
   EXPECT_EQ(w[117], "0");      // bullet, code 149, missing
   EXPECT_EQ(w[150 - 32], std::to_string(static_cast<int>(no_bullet.widths.at("endash"))));
-  EXPECT_EQ(w[233 - 32], "0");  // é is outside the set
+  EXPECT_EQ(w[233 - 32], std::to_string(static_cast<int>(no_bullet.widths.at("eacute"))));
+  EXPECT_EQ(w[0xad - 32], "0");  // the soft hyphen goes out as the hyphen
   EXPECT_EQ(w[127 - 32], "0");
 }
 
@@ -276,6 +278,69 @@ TEST(PdfDocument, OnePageGuideReadsBack) {
   const std::string listed = testing::pdf_fonts(path);
   EXPECT_TRUE(lists_embedded_type1(listed, "CharterBT-Roman")) << listed;
   EXPECT_TRUE(lists_embedded_type1(listed, "CharterBT-Bold")) << listed;
+}
+
+// Whether a line of pdffonts output lists a subset of the font as an
+// embedded CID TrueType font with a ToUnicode map.
+bool lists_embedded_cid(const std::string& listing, const std::string& name) {
+  std::istringstream lines(listing);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    if (w.size() >= 8 && w[0].size() == 7 + name.size() && w[0].ends_with("+" + name) && w[1] == "CID" &&
+        w[2] == "TrueType" && w[3] == "Identity-H" && w[4] == "yes" && w[5] == "yes" && w[6] == "yes") {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(PdfDocument, EveryScriptTheFontsHavePrintsAndReadsBack) {
+  struct Line {
+    const char* script;
+    std::string text;
+    std::string read_back;  // as pdftotext gives it
+  };
+  const std::vector<Line> lines = {
+      {"Latin-1", "Zo\u00eb M\u00fcller Caf\u00e9 \u00c5se \u0152uvre", "Zo\u00eb M\u00fcller Caf\u00e9 \u00c5se \u0152uvre"},
+      {"Latin Extended", "\u0141\u00f3d\u017a \u0150rs\u00e9g \u20ac 5", "\u0141\u00f3d\u017a \u0150rs\u00e9g \u20ac 5"},
+      {"Cyrillic", "\u041b\u0430\u0432\u043a\u0430 \u0416\u0443\u043a7 \u21167", "\u041b\u0430\u0432\u043a\u0430 \u0416\u0443\u043a7 \u21167"},
+      {"Greek", "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1", "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1"},
+      {"a combining mark", "Zoe\u0308 n\u0303", "Zo\u00eb \u00f1"},
+      {"Hebrew", "\u05e9\u05dc\u05d5\u05dd", "\u05e9\u05dc\u05d5\u05dd"},
+      {"Arabic", "\u0645\u0631\u062d\u0628\u0627", "\u0645\u0631\u062d\u0628\u0627"},
+      // Lam and alef print as one glyph, its letters read back in order.
+      {"an Arabic ligature", "\u0633\u0644\u0627\u0645", "\u0633\u0644\u0627\u0645"},
+  };
+  Composed guide;
+  for (const Line& line : lines) {
+    guide.place(Paragraph{line.text, guide.styles.body, false});
+    guide.place(Paragraph{line.text, guide.styles.heading, false});
+  }
+  // DejaVu has a few emoji (😀) but no CJK and no later emoji (🧡): those
+  // are left out, the rest of the line printed.
+  guide.place(Paragraph{"Shop \u4e2d\u6587 \U0001F600 \U0001F9E1 end", guide.styles.body, false});
+  const std::string bytes = guide.finish();
+  const auto path = testing::scratch_file("scripts.pdf");
+  testing::remove_renders(path);
+  testing::write_file("scripts.pdf", bytes);
+  EXPECT_EQ(testing::check_and_render(path), 1);
+  const std::string text = testing::pdf_text(path);
+  for (const Line& line : lines) EXPECT_NE(text.find(line.read_back), std::string::npos) << line.script << "\n" << text;
+  EXPECT_NE(text.find("Shop"), std::string::npos) << text;
+  EXPECT_NE(text.find("end"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\u4e2d"), std::string::npos) << text;
+  EXPECT_NE(text.find("\U0001F600"), std::string::npos) << text;
+  const std::string listed = testing::pdf_fonts(path);
+  EXPECT_TRUE(lists_embedded_type1(listed, "CharterBT-Roman")) << listed;
+  EXPECT_TRUE(lists_embedded_cid(listed, "DejaVuSans")) << listed;
+  EXPECT_TRUE(lists_embedded_cid(listed, "DejaVuSans-Bold")) << listed;
+  // The fallbacks go in as subsets of the glyphs shown, not whole fonts.
+  EXPECT_LT(bytes.size(), 120'000u);
+  EXPECT_EQ(guide.fonts.size(), 2u);
+  EXPECT_EQ(mark_base::letters_guides_cannot_print("Shop \u4e2d\u6587 \U0001F600 \U0001F9E1 \u041b\u05e9\u0645 Zo\u00eb\u4e2d"),
+            U"\u4e2d\u6587\U0001F9E1");
 }
 
 TEST(PdfDocument, LongTableAndImagesRunOverPages) {

@@ -20,7 +20,8 @@ TEST(WinAnsi, MeasuresByGlyphName) {
                                                          w("space") + w("one") + w("two") + w("space") + w("m") + w("m"));
   EXPECT_EQ(measure_text(regular(), "1\u20132"), w("one") + w("endash") + w("two"));
   EXPECT_EQ(measure_text(regular(), "a\tb\n"), w("a") + w("b"));  // no glyph counts 0
-  EXPECT_EQ(measure_text(regular(), "caf\u00e9"), w("c") + w("a") + w("f"));
+  EXPECT_EQ(measure_text(regular(), "caf\u00e9"), w("c") + w("a") + w("f") + w("eacute"));
+  EXPECT_EQ(measure_text(regular(), "\u0416"), 0.0);  // Ж is no WinAnsi letter: its fallback measures it
 }
 
 TEST(WinAnsi, EncodesTheSetAndNamesWhatFails) {
@@ -30,13 +31,17 @@ TEST(WinAnsi, EncodesTheSetAndNamesWhatFails) {
   EXPECT_EQ(glyph_name(U'\''), "quotesingle");
   EXPECT_EQ(glyph_name(U'-'), "hyphen");
   EXPECT_EQ(glyph_name(U'`'), "grave");
-  EXPECT_EQ(glyph_name(U'\u00e9'), std::nullopt);
-  EXPECT_EQ(guide_characters().size(), 109u);
+  EXPECT_EQ(glyph_name(U'\u00e9'), "eacute");
+  EXPECT_EQ(glyph_name(U'\u0416'), std::nullopt);
+  EXPECT_EQ(guide_characters().size(), 216u);  // all of WinAnsiEncoding
 
-  auto accent = encode_win_ansi(regular(), "Caf\u00e9 table");
-  ASSERT_FALSE(accent);
-  EXPECT_EQ(accent.error().message, "'\u00e9' in \"Caf\u00e9 table\" cannot be printed in a guide: its font CharterBT-Roman has plain "
-            "Latin letters, digits and common signs only");
+  auto accent = encode_win_ansi(regular(), "Caf\u00e9 Zo\u00eb M\u00fcller \u0152uvre \u00a0");
+  ASSERT_TRUE(accent) << accent.error().message;
+  EXPECT_EQ(*accent, "Caf\xe9 Zo\xeb M\xfcller \x8cuvre  ");
+  auto cyrillic = encode_win_ansi(regular(), "\u041b\u0430\u0432\u043a\u0430");
+  ASSERT_FALSE(cyrillic);
+  EXPECT_EQ(cyrillic.error().message, "'\u041b' in \"\u041b\u0430\u0432\u043a\u0430\" cannot be printed in a guide: its font "
+            "CharterBT-Roman has plain Latin letters, digits and common signs only");
   EXPECT_FALSE(encode_win_ansi(regular(), "a\tb"));
   EXPECT_FALSE(encode_win_ansi(regular(), "a\nb"));
   EXPECT_EQ(*encode_win_ansi(regular(), ""), "");

@@ -113,10 +113,11 @@ TEST(SignReaders, MarkArt) {
   ASSERT_TRUE(svg.has_value()) << svg.error().message;
   ASSERT_NE(*svg, nullptr);
   EXPECT_EQ((*svg)->geometry().areas.size(), 1u);
-  // Any other text is a file path, none included; the checked reader refuses it.
+  // Any other text is a file path, none included; the checked reader refuses
+  // it, naming where it was typed (here a literal, no parameter: "art").
   auto none = read("{ warning_sign = { art = \"'none'\" } }", art);
   ASSERT_FALSE(none.has_value());
-  EXPECT_TRUE(none.error().message.starts_with("cannot read SVG artwork: none")) << none.error().message;
+  EXPECT_TRUE(none.error().message.starts_with("art: cannot read SVG artwork: none")) << none.error().message;
 }
 
 const std::string kSafety =

@@ -5,6 +5,7 @@
 #include "mark_base/art_transform.h"
 #include "mark/logo_art.h"
 #include "mark/part_art.h"
+#include "mark/text_room.h"
 #include "product/builders/elements/prism_face.h"
 #include "product/builders/kinds/face_vent.h"
 #include "product/builders/kinds/frustum_sign_text.h"
@@ -34,6 +35,14 @@ Result<PartGeometry> add_sign_text(PartGeometry part, definition::EvalScope& sco
   double scale = sign.height;
   if (!(scale > 0)) {
     KOLVO_TRY(scale, frustum_text_fit_scale(sign));
+    // Fitted to the face, a long line comes out as small as its length asks.
+    const double least = mark::least_letter_height(scope);
+    for (const SignLine& line : sign.lines) {
+      if (scale * line.factor < least) {
+        part.text_notes.push_back(mark::text_below_cut_height(line.key, line.text, scale * line.factor, least,
+                                                              "shorten it, or lengthen the sign"));
+      }
+    }
   }
   KOLVO_TRY(mark_base::ArtRecord text, frustum_sign_lines(sign, scale));
   KOLVO_TRY(geometry::Rect box, path_set_bounds(text));

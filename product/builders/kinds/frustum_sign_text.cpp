@@ -7,6 +7,7 @@
 #include "mark_base/art_transform.h"
 #include "mark/engraving_font.h"
 #include "mark/svg_art.h"
+#include "mark/text_room.h"
 #include "product/builders/elements/prism_face.h"
 #include "product/builders/readers/spec_readers.h"
 #include "definition/expr/definition_values.h"
@@ -31,12 +32,14 @@ Result<std::shared_ptr<const mark::Art>> sign_text_image(definition::EvalScope& 
                                                          std::string_view key) {
   KOLVO_TRY(std::string text, definition::spec_text(scope, mark, key));
   if (text.empty()) return std::shared_ptr<const mark::Art>{};
-  if (starts_with_markup(text)) {
-    KOLVO_TRY(std::shared_ptr<const mark::ArtPiece> art, mark::parse_svg_art(text));
-    return std::shared_ptr<const mark::Art>(std::move(art));
-  }
-  KOLVO_TRY(std::shared_ptr<const mark::ArtPiece> art, mark::read_svg_artwork(text));
-  return std::shared_ptr<const mark::Art>(std::move(art));
+  // Refused naming the parameter the maker typed it in.
+  const auto named = [&](const Error& error) {
+    return fail(mark::text_parameter_name(scope, mark.arg(key), std::string(key)) + ": " + error.message);
+  };
+  Result<std::shared_ptr<const mark::ArtPiece>> art =
+      starts_with_markup(text) ? mark::parse_svg_art(text) : mark::read_svg_artwork(text);
+  if (!art) return named(art.error());
+  return std::shared_ptr<const mark::Art>(std::move(*art));
 }
 
 Result<SignText> read_sign_text(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& mark) {
@@ -45,15 +48,19 @@ Result<SignText> read_sign_text(definition::EvalScope& scope, std::string_view p
   KOLVO_TRY(std::string text2, definition::spec_text(scope, mark, "text2"));
   KOLVO_TRY(std::string back_text, definition::spec_text(scope, mark, "back_text"));
   KOLVO_TRY(std::string back_text2, definition::spec_text(scope, mark, "back_text2"));
-  if (back && (!back_text.empty() || !back_text2.empty())) {
+  const bool own_back = back && (!back_text.empty() || !back_text2.empty());
+  if (own_back) {
     text = std::move(back_text);
     text2 = std::move(back_text2);
   }
   SignText sign;
-  if (!text.empty()) sign.lines.push_back({std::move(text), 1.0});
+  const std::string key = mark::text_parameter_name(scope, mark.arg(own_back ? "back_text" : "text"), "the text");
+  const std::string key2 =
+      mark::text_parameter_name(scope, mark.arg(own_back ? "back_text2" : "text2"), "the second line");
+  if (!text.empty()) sign.lines.push_back({std::move(text), 1.0, key});
   if (!text2.empty()) {
     KOLVO_TRY(double size2, definition::spec_table_require_number(scope, mark, "size2"));
-    sign.lines.push_back({std::move(text2), size2});
+    sign.lines.push_back({std::move(text2), size2, key2});
   }
   KOLVO_TRY(std::string font_name, definition::spec_text(scope, mark, "font"));
   KOLVO_TRY(sign.font, mark::lookup_engraving_font(font_name));

@@ -22,6 +22,7 @@ namespace kolvo::product {
 struct SignLine {
   std::string text;
   double factor = 1.0;  // share of the base height
+  std::string key;      // the parameter it was typed in ("TEXT"), for what the sign says of it
 };
 
 struct SignText {

@@ -12,6 +12,7 @@
 #include "mark/mark_template.h"
 #include "mark/outline_steps.h"
 #include "mark/part_art.h"
+#include "mark/text_room.h"
 #include "mark/shapes.h"
 #include "product/builders/elements/maker_text.h"
 #include "product/builders/readers/spec_readers.h"
@@ -74,12 +75,21 @@ Result<PartGeometry> add_strokes(PartGeometry part, const mark_base::ArtRecord& 
   return mark::add_part_art(art, std::move(part), "text", "text");
 }
 
-Result<PartGeometry> engrave_foot_text(PartGeometry part, const definition::LineText& line, const UprightFobShape& shape) {
+Result<PartGeometry> engrave_foot_text(PartGeometry part, const definition::LineText& line, const UprightFobShape& shape,
+                                       std::string_view key) {
   const double margin = fob_foot_margin(shape);
   const double h = line.height();
   KOLVO_TRY(double room, fob_column_width(shape, margin, margin + h));
   const double width = line.advance_width(1.0);
-  if (width > room) return part;  // a foot text that does not fit is left off
+  if (width > room) {
+    // Left off, and said: a fob whose foot text is missing looks finished.
+    part.text_notes.push_back(mark::text_left_off(
+        key, line.text(),
+        "it runs " + format_fixed(width, 1) + " mm at " + format_fixed(h, 1) + " mm tall, and the foot holds " +
+            format_fixed(std::max(room, 0.0), 1) + " mm",
+        "shorten it, lower its height, or enlarge the part"));
+    return part;
+  }
   return add_strokes(std::move(part), line.stroke_paths(shape.w / 2 - width / 2, margin + h, 1.0));
 }
 
@@ -213,7 +223,8 @@ Result<PartGeometry> engrave_upright_face(PartGeometry part, definition::EvalSco
   if (mode == "foot_text" || mode == "up_text") {
     KOLVO_TRY(std::optional<definition::LineText> line, upright_text_line(scope, face));
     if (!line) return part;
-    if (mode == "foot_text") return engrave_foot_text(std::move(part), *line, shape);
+    if (mode == "foot_text")
+      return engrave_foot_text(std::move(part), *line, shape, mark::text_parameter_name(scope, face.arg("text"), "the text"));
     KOLVO_TRY(UprightFobFace column, upright_fob_face(shape));
     return engrave_up_text(std::move(part), *line, column);
   }

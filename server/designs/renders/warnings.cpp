@@ -19,6 +19,7 @@
 #include "export/boards/board_files.h"
 #include "export/panel_svg/step_files.h"
 #include "mark/lettering_gaps.h"
+#include "mark/text_room.h"
 #include "export/panels/tab_warnings.h"
 #include "export/panels/tabbed_panels.h"
 #include "job/board_fit.h"
@@ -152,8 +153,24 @@ std::string overlap_phrase(std::size_t cutouts, std::size_t windows) {
   return out;
 }
 
+// A text decal fitted into its box comes out as small as its length asks:
+// below the height its letters can be cut at it is said, with the size.
+void text_decal_size_warning(const std::string& label, const document::Decal& decal, const part::PartGeometry& part,
+                             const mark_base::Settings& settings, std::vector<CamWarning>& out) {
+  Result<std::optional<double>> height = product::text_decal_letter_height(decal, product::curve_fit_settings(settings));
+  if (!height || !*height) return;
+  const double least = mark::least_letter_height(settings);
+  if (!(**height < least)) return;
+  out.push_back({"text_too_small",
+                 label + ": the text decal " + mark::quoted_user_text(decal.payload) + " on part '" + part.name +
+                     "' is engraved " + format_fixed(**height, 2) + " mm tall to fit its " +
+                     format_fixed(decal.width, 1) + " \u00d7 " + format_fixed(decal.height, 1) + " mm box, under the " +
+                     format_fixed(least, 1) + " mm its letters can be cut at \u2014 shorten it, or make the decal larger.",
+                 std::nullopt});
+}
+
 void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>& items,
-                    std::vector<CamWarning>& out) {
+                    const mark_base::Settings& settings, std::vector<CamWarning>& out) {
   if (job.parts.empty()) return;
   for (std::size_t k = 0; k < items.size(); ++k) {
     const design::JobItem& item = items[k];
@@ -170,6 +187,7 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
         }
       }
       if (part == nullptr) continue;
+      text_decal_size_warning(label, decal, *part, settings, out);
       const geometry::Rect box = fit_box(product::place_decal_box(decal, *part));
       // A decal the maker moved off its part engraves on the waste round it.
       const geometry::Rect& body = part->outline.bounds();
@@ -246,7 +264,7 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
     }
   }
 
-  decal_warnings(job, items, out);
+  decal_warnings(job, items, merged, out);
   return out;
 }
 
@@ -315,6 +333,28 @@ EditResult<void> not_cut_findings(const WarningStock& stock, const std::vector<d
     }
   }
   return {};
+}
+
+// The texts typed outside an item's settings that its guide prints: the
+// order it is cut for ("Order {label}" in the footer) and, where the design
+// cuts from several stocks, the stock's name (the parts table's "Cut from").
+// Letters no guide font has are left out of the page: said here, where the
+// order or the stock is named.
+void add_guide_text_warnings(const std::vector<design::JobItem>& items, const std::vector<document::Stock>& stocks,
+                             std::vector<CamWarning>& out) {
+  std::set<std::string> orders;
+  for (const design::JobItem& item : items) {
+    const std::string order(unicode::trim_white_space(item.order));
+    if (order.empty() || !orders.insert(order).second) continue;
+    if (std::optional<std::string> gaps = mark::guide_print_gaps(order))
+      out.push_back({"letters_without_glyph", "Order " + order + ": its name " + *gaps, {}});
+  }
+  if (stocks.size() < 2) return;
+  for (const document::Stock& stock : stocks) {
+    const std::string label = document::stock_label(stock);
+    if (std::optional<std::string> gaps = mark::guide_print_gaps(label))
+      out.push_back({"letters_without_glyph", label + ": the stock's name " + *gaps, {}});
+  }
 }
 
 }  // namespace
@@ -400,6 +440,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   }
 
   for (std::string& text : unbuildable) out.push_back({"unbuildable_item", std::move(text), {}});
+  add_guide_text_warnings(items, *stocks, out);
 
   // A manual layout's pieces that wait in the Layout tab's palette (a raised
   // quantity adds its pieces there); an export refuses the layout until

@@ -7,6 +7,7 @@
 
 #include "base/unicode.h"
 #include "document/settings/settings_validation.h"
+#include "job/serial_numbers.h"
 #include "part/piece_name.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/designs/rebuild/rebuild.h"
@@ -72,7 +73,15 @@ std::string numbers_block(DesignSession& session) {
   for (const StoredItem& item : items) {
     const std::string serial = item.body.params.text_or_number("SERIAL_NO", "");
     const std::string_view trimmed = unicode::trim_white_space(serial);
-    if (!trimmed.empty()) lines.push_back("Serial No. " + std::string(trimmed));
+    if (trimmed.empty()) continue;
+    // A run of copies names its first and last serial, as they are engraved.
+    const std::optional<std::int64_t> first = item.body.quantity > 1 ? job::serial_number(trimmed) : std::nullopt;
+    if (first && *first <= std::numeric_limits<std::int64_t>::max() - (item.body.quantity - 1)) {
+      lines.push_back("Serial No. " + std::string(trimmed) + " to " +
+                      job::serial_of_copy(trimmed, *first, item.body.quantity - 1));
+    } else {
+      lines.push_back("Serial No. " + std::string(trimmed));
+    }
   }
   std::string block;
   for (std::size_t i = 0; i < lines.size(); ++i) block += (i ? "\n" : "") + lines[i];

@@ -38,7 +38,8 @@ EditResult<std::vector<document::Stock>> session_stock_list(DesignSession& sessi
 
 // "Order No. {order}" per distinct non-empty order, in cut-list order, then
 // "Serial No. {serial}" per item whose SERIAL_NO (text, or number in plain
-// form) is not blank, joined by line feeds; empty when none.
+// form) is not blank ("Serial No. 0098 to 0100" for a counted run of
+// copies), joined by line feeds; empty when none.
 std::string numbers_block(DesignSession& session);
 
 // The default stock's, schema keys first; taken under the session's mutex.

@@ -52,9 +52,8 @@ Result<document::SettingsSchema> maker_profile_schema() {
   for (document::SettingEntry& entry : entries) {
     for (std::string_view key : kMakerProfileKeys) {
       if (entry.key() == key) {
-        // The shop's art is kept in the settings file, which holds 1 MiB.
-        if (auto* text = std::get_if<document::TextSetting>(&entry.data); text && text->widget == "file")
-          text->max_chars = document::kSettingArtChars;
+        // The shop's art (a file picker's text, kSettingArtChars) is kept in
+        // the settings file, which holds 1 MiB.
         schema.entries.push_back(std::move(entry));
         break;
       }

@@ -34,6 +34,7 @@ const NumberRule kCutter{6, 0.5, 12.7, "mm"};
 const NumberRule kBoard{6, 10, 3000, "mm"};
 const NumberRule kKerf{6, 0, 1, "mm"};
 const NumberRule kQuantity{0, 1, 9999, ""};
+const NumberRule kPower{0, 0, 100, "%"};
 
 struct Case {
   const char* text;
@@ -170,6 +171,26 @@ const std::vector<Case> kCases = {
     {"\u0663\u066B\u0661\u0667\u0665", &kArabic, &kCutter, 3.175},
     {"\u061C-\u0662", &kArabic, &kAny, -2},
     {"1\u066C000", &kArabic, &kAny, std::nullopt, Fault::group_separator, 1000},
+    // In a whole-number field a point before groups of three zeros may be a
+    // thousands separator under any locale: refused with both readings.
+    {"1.000", &kFrench, &kPower, std::nullopt, Fault::two_readings, 1000},
+    {"1.000", &kPoint, &kPower, std::nullopt, Fault::two_readings, 1000},
+    {"1.000", &kComma, &kPower, std::nullopt, Fault::two_readings, 1000},
+    {"12.000", &kPoint, &kQuantity, std::nullopt, Fault::two_readings, 12000},
+    {"1.000", &kPoint, &kWhole, std::nullopt, Fault::two_readings, 1000},
+    {"1.00", &kFrench, &kPower, 1},   // no group of three
+    {"1.0000", &kPoint, &kWhole, 1},  // nor of four
+    {"1.000", &kPoint, &kKerf, 1},    // a field with decimals reads the point as one
+    {"1.500", &kPoint, &kPower, std::nullopt, Fault::too_many_decimals},
+    // Digits of other scripts, and the full-width forms an input method
+    // types, read as the digits they are.
+    {"\uff10\uff0e\uff12", &kPoint, &kKerf, 0.2},
+    {"\uff10\uff0e\uff12\u3000\uff4d\uff4d", &kPoint, &kKerf, 0.2},
+    {"\uff0d\uff13", &kPoint, &kAny, -3},
+    {"\u06f7\u06f5\u06f0", &kPoint, &kBoard, 750},
+    {"\u06f2\u066b\u06f5", &kPoint, &kAny, 2.5},
+    {"\u0967\u0966\u0966\u0966", &kFrench, &kBoard, 1000},
+    {"\u06f5\u06f0\u06f0\u06f0", &kPoint, &kBoard, std::nullopt, Fault::out_of_range},
 };
 
 TEST(TypedNumber, ThePointAndTheLocalesDecimalSignAreDecimalSigns) { check(kCases); }
@@ -201,7 +222,7 @@ TEST(TypedNumber, TheSentenceSaysWhatIsWrongAndHowToWriteTheValue) {
     std::array<char, 64> digits{};
     return std::string(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
   };
-  const NumberRule power{0, 0, 100, "%"};
+  const NumberRule& power = kPower;
   const struct {
     const char* text;
     const NumberSigns* signs;
@@ -221,6 +242,8 @@ TEST(TypedNumber, TheSentenceSaysWhatIsWrongAndHowToWriteTheValue) {
       {"150", &kPoint, &power, "Power", "Power: a whole number from 0 to 100%"},
       {"60,5", &kComma, &power, "", "A whole number from 0 to 100%"},
       {"1\u066C5", &kArabic, &kAny, "", "A number, its decimals after \u201C.\u201D or \u201C\u066B\u201D"},
+      {"1.000", &kFrench, &kPower, "Power", "Power: write 1 or 1000 (the point may mean either)"},
+      {"\u06f5\u06f0\u06f0\u06f0", &kPoint, &kBoard, "Board length", "Board length: a number from 10 to 3000 mm"},
   };
   for (const auto& c : cases) {
     const Result<double, TypedNumberRefusal> read = read_typed_number(c.text, *c.signs, *c.rule);

@@ -128,7 +128,8 @@ TEST(FrustumSignText, ImagesFromMarkupOrGuardedFiles) {
     auto refused = sign_fixture(kKeys, {{"L", text(path)}});
     auto result = read(refused);
     ASSERT_FALSE(result) << path;
-    EXPECT_TRUE(result.error().message.starts_with("cannot read SVG artwork: ")) << result.error().message;
+    // Named by where it was typed: the mark's argument, no parameter here.
+    EXPECT_TRUE(result.error().message.starts_with("image_left: cannot read SVG artwork: ")) << result.error().message;
     EXPECT_EQ(result.error().message.find("secret-content"), std::string::npos);
     EXPECT_EQ(result.error().message.find("root:"), std::string::npos);
   }
@@ -148,7 +149,7 @@ TEST(FrustumSignText, LinesStackAndFit) {
   const mark_base::LineFont font = box_font();
   SignText sign;
   sign.font = &font;
-  sign.lines = {{"A", 1}, {"A", 0.6}};
+  sign.lines = {{"A", 1, "TEXT"}, {"A", 0.6, "TEXT2"}};
   auto laid = frustum_sign_lines(sign, 10);
   ASSERT_TRUE(laid) << laid.error().message;
   ASSERT_EQ(laid->paths.size(), 2u);
@@ -163,7 +164,7 @@ TEST(FrustumSignText, LinesStackAndFit) {
   EXPECT_NEAR(second->min_x + second->max_x, 0, 1e-12);
 
   // Field 50 across and 200 along, a left image: room 49, sx = (180 − 49) / 3.2.
-  sign.lines = {{"A", 1}};
+  sign.lines = {{"A", 1, "TEXT"}};
   sign.field = Rect{0, 0, 50, 200};
   sign.image_left = std::make_shared<mark::ArtPiece>(mark_base::ArtRecord{}, Rect{0, 0, 1, 1}, false);
   EXPECT_DOUBLE_EQ(*frustum_text_fit_scale(sign), 40.9375);
@@ -174,7 +175,7 @@ TEST(FrustumSignText, LinesStackAndFit) {
   EXPECT_EQ(*frustum_text_fit_scale(sign), std::numeric_limits<double>::max());
   EXPECT_EQ(*path_set_bounds(mark_base::ArtRecord{}), (Rect{0, 0, 0, 0}));
   // Images wider than the field leave no room: 0.
-  sign.lines = {{"A", 1}};
+  sign.lines = {{"A", 1, "TEXT"}};
   sign.field = Rect{0, 0, 10, 20};
   sign.image_left = std::make_shared<mark::ArtPiece>(mark_base::ArtRecord{}, Rect{0, 0, 1, 1}, false);
   sign.image_right = sign.image_left;

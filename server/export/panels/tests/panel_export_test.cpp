@@ -88,6 +88,15 @@ TEST(PanelExport, NumbersBlockRepeatsBlanksAndOrder) {
     s.session->state.items = {item_of("a", tray()), with_serial(item_of("b", tag()), "")};
   }
   EXPECT_EQ(numbers_block(*s.session), "");
+  {
+    std::lock_guard lock(s.session->mutex);
+    StoredItem run = with_serial(item_of("a", tray()), "0098");
+    run.body.quantity = 3;
+    StoredItem lettered = with_serial(item_of("b", tray()), "\u0416\u0443\u043a7");
+    lettered.body.quantity = 2;
+    s.session->state.items = {run, lettered};
+  }
+  EXPECT_EQ(numbers_block(*s.session), "Serial No. 0098 to 0100\nSerial No. \u0416\u0443\u043a7");
   // The design's parameters are copied out; the copy does not follow later edits.
   document::ParamSet params = design_params_copy(*s.session);
   EXPECT_EQ(params, testing::board_params(400, 300));

@@ -198,8 +198,9 @@ TEST(ItemEvents, AQuantityBurstIsOnePatchAfterThePause) {
   // Typing 1, 2, 5 into the box: a change every 30 ms.
   Clock::time_point last;
   for (int quantity : {1, 12, 125}) {
-    edit_selected_item_quantity(s.editor(), quantity);
+    // Read before the edit: the pause is timed from inside the call.
     last = Clock::now();
+    edit_selected_item_quantity(s.editor(), quantity);
     s.t->ui.run_for(30ms);
   }
   const std::vector<Seen> writes = s.writes_settled();

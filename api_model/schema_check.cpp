@@ -368,7 +368,7 @@ class Walker {
     if (const auto required = schema.find("required"); required != schema.end() && required->is_array()) {
       for (const ordered_json& name : *required)
         if (name.is_string() && !seen.contains(name.get<std::string>()))
-          return refuse("missing " + member_path(path, name.get<std::string>()), "invalid_request");
+          return refuse(missing_member_sentence(member_path(path, name.get<std::string>())), "invalid_request");
     }
     return ok();
   }
@@ -468,6 +468,23 @@ Status check_form_values(const ordered_json& values, const ordered_json& form) {
     if (checked.verdict != SchemaVerdict::Fits) return Unexpected<Error>{std::move(checked.error)};
   }
   return ok();
+}
+
+namespace {
+
+std::string member_owner(std::string_view path) {
+  const std::size_t dot = path.find_last_of('.');
+  return dot == std::string_view::npos ? std::string("the request body") : std::string(path.substr(0, dot));
+}
+
+}  // namespace
+
+std::string missing_member_sentence(std::string_view path) {
+  return std::string(path) + " is missing: " + member_owner(path) + " must give it";
+}
+
+std::string blank_member_sentence(std::string_view path) {
+  return std::string(path) + " is blank: " + member_owner(path) + " must give it";
 }
 
 }  // namespace kolvo::api_model

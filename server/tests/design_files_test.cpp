@@ -315,9 +315,9 @@ TEST_F(DesignFiles, SaveReadsItsBodyBeforeTheLookup) {
   const Case cases[] = {
       {"", 400, "the request body is missing"},
       {"  \n", 400, "the request body is missing"},
-      {"{}", 400, "missing design_path"},
-      {R"({"design_path":null})", 400, "missing design_path"},
-      {R"({"design_path":"   "})", 400, "missing design_path"},
+      {"{}", 400, "design_path is missing: the request body must give it"},
+      {R"({"design_path":null})", 400, "design_path is missing: the request body must give it"},
+      {R"({"design_path":"   "})", 400, "design_path is blank: the request body must give it"},
       {R"({"design_path":5})", 400, ""},
       {R"({"design_path":"a","design_path":"b"})", 400, "duplicate field `design_path`"},
       {R"(["a","b"])", 400, ""},
@@ -394,11 +394,13 @@ TEST_F(DesignFiles, AnEditDuringTheWriteLeavesTheDesignUnsaved) {
   EXPECT_EQ(sqlite(path, "SELECT count(*) FROM extra_node WHERE text_value = 'oak';"), "0\n");
   EXPECT_EQ(after["saved"], false);
 
-  // Saved again with nothing in between: saved, one revision more each time.
+  // Saved again with nothing in between: saved, one revision more; saved once
+  // more there, nothing the followers hold changes and the revision stays.
   const int revision = after["revision"];
   ASSERT_EQ(save(path).status, 204);
+  EXPECT_EQ(design(id_)["revision"], revision + 1);
   ASSERT_EQ(save(path).status, 204);
-  EXPECT_EQ(design(id_)["revision"], revision + 2);
+  EXPECT_EQ(design(id_)["revision"], revision + 1);
   EXPECT_EQ(design(id_)["saved"], true);
 }
 
@@ -424,7 +426,7 @@ TEST_F(DesignFiles, FilesThatAreNotDesignsAreNotLoadable) {
     EXPECT_EQ(current["id"], id_);
     EXPECT_EQ(current["revision"], before["revision"]);
   }
-  expect_error(call("POST", "/designs/load", "{}"), 400, "invalid_request", "missing design_path");
+  expect_error(call("POST", "/designs/load", "{}"), 400, "invalid_request", "design_path is missing: the request body must give it");
   EXPECT_EQ(call("POST", "/designs/load", path_body(yaml), {"Content-Type: text/plain"}).status, 415);
 }
 
@@ -692,7 +694,7 @@ TEST_F(DesignFiles, LoadAnswersTheCompactFormWhenAsked) {
   ASSERT_EQ(save(path).status, 204);
   const std::string before = design("current")["id"];
   const HttpAnswer refused = call("POST", "/designs/load?compact=yes", path_body(path));
-  expect_error(refused, 400, "invalid_request", "Failed to deserialize query string: provided string was not `true` or `false`");
+  expect_error(refused, 400, "invalid_request", "Failed to deserialize query string: compact = 'yes' is not `true` or `false`");
   EXPECT_EQ(design("current")["id"], before);  // refused before the file was read
   const HttpAnswer compact = call("POST", "/designs/load?compact=true", path_body(path));
   ASSERT_EQ(compact.status, 201) << compact.body;

@@ -530,7 +530,8 @@ TEST_F(ValueChecks, ValuesTheDesignCannotTakeAreWarnedAndLeaveNoRouteFailing) {
 // the design's warnings, or harmless; after each, every read route of the
 // design answers 200.
 TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
-  enum class Outcome { refused, warned, harmless };
+  // unchanged: taken as what the design already holds, so nothing changes and the revision stays.
+  enum class Outcome { refused, warned, harmless, unchanged };
   using enum Outcome;
   struct Row {
     std::string what;
@@ -588,8 +589,8 @@ TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
       {"fill depth 100", "PATCH", "/cam", {{"fill_depth_mm", 100}}, warned, "depth_through_stock"},
       {"engrave depth 101", "PATCH", "/cam", {{"engrave_depth_mm", 101}}, refused, "outside [0, 100]"},
       {"fill depth -1", "PATCH", "/cam", {{"fill_depth_mm", -1}}, refused, "outside [0, 100]"},
-      {"fill depth 0 (the default)", "PATCH", "/cam", {{"fill_depth_mm", 0}}, harmless, ""},
-      {"depth per pass 0 (from the bit)", "PATCH", "/cam", {{"cut_depth_per_pass_mm", 0}}, harmless, ""},
+      {"fill depth 0 (the default)", "PATCH", "/cam", {{"fill_depth_mm", 0}}, unchanged, ""},
+      {"depth per pass 0 (from the bit)", "PATCH", "/cam", {{"cut_depth_per_pass_mm", 0}}, unchanged, ""},
       {"depth per pass 100", "PATCH", "/cam", {{"cut_depth_per_pass_mm", 100}}, harmless, ""},
       {"ramp 0", "PATCH", "/cam", {{"ramp_angle_deg", 0}}, refused, "ramp_angle_deg = 0 is outside (0, 90]"},
       {"ramp 90", "PATCH", "/cam", {{"ramp_angle_deg", 90}}, harmless, ""},
@@ -664,6 +665,9 @@ TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
       EXPECT_LT(set.status, 500) << set.body;
       EXPECT_NE(set.body.find(row.said), std::string::npos) << set.body;
       EXPECT_EQ(revision(), at);
+    } else if (row.outcome == unchanged) {
+      EXPECT_LT(set.status, 300) << set.body;
+      EXPECT_EQ(revision(), at);
     } else {
       EXPECT_LT(set.status, 300) << set.body;
       EXPECT_GT(revision(), at);
@@ -682,7 +686,8 @@ TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
     }
   }
   // For the closing note: how the table splits.
-  std::printf("values: %d refused, %d warned, %d harmless\n", counts[refused], counts[warned], counts[harmless]);
+  std::printf("values: %d refused, %d warned, %d harmless, %d unchanged\n", counts[refused], counts[warned],
+              counts[harmless], counts[unchanged]);
 }
 
 }  // namespace value_checks_test

@@ -62,12 +62,13 @@ TEST(ApiError, CodeTable) {
     EXPECT_TRUE(codes.insert(row.code).second) << row.code;
     EXPECT_EQ(row.code.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos);
   }
-  EXPECT_EQ(codes.size(), 27u);
+  EXPECT_EQ(codes.size(), 28u);
   const std::pair<const char*, std::uint16_t> rows[] = {
       {"invalid_request", 400}, {"unauthorized", 401},           {"forbidden", 403},
       {"not_found", 404},       {"payload_too_large", 413},      {"unsupported_media_type", 415},
       {"layout_incomplete", 422}, {"internal", 500},             {"cam_unavailable", 502},
       {"request_timeout", 408}, {"server_stopping", 503},      {"file_changed", 409},
+      {"unsaved_changes", 409},
   };
   for (const auto& [code, status] : rows) EXPECT_EQ(api_error_status(code), status) << code;
   EXPECT_EQ(api_error_status("Not_Found"), std::nullopt);

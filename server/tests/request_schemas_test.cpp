@@ -445,7 +445,7 @@ TEST_F(RequestSchemas, TheRefusalsSayWhatTheMemberTakes) {
   const std::vector<Case> cases = {
       {"PATCH", design + "/cam", R"({"tabs": []})", "tabs = a list is not an object; tabs takes an object or null"},
       {"PATCH", design + "/cam", R"({"cut_laser": {"power_percent": 101}})",
-       "cut_laser.power_percent = 101 is outside [0, 100]"},
+       "cut_laser.power_percent = 101 is outside [1, 100]"},
       {"PATCH", design + "/cam", R"({"cut_depth_per_pass_mm": -1})", "cut_depth_per_pass_mm = -1 is outside [0, 100]"},
       {"PATCH", design + "/cam", R"({"sharpness": 3})",
        "unknown field `sharpness`; the body takes only engrave_tool, cut_tool, tabs, material, score_outlines, "

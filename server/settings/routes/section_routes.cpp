@@ -225,6 +225,9 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
     const mark_base::Settings values = settings_of(keep_schema_values(*section.schema, merged));
     if (Status valid = document::validate_settings(section.schema->entries, values); !valid)
       return refusal("invalid_params", valid.error().message);
+    if (section.check) {
+      if (Status fits = section.check(values); !fits) return refusal("invalid_params", fits.error().message);
+    }
     // A saved section the patch leaves as it is: the file is not written and
     // the open design not rebuilt.
     unchanged = saved && merged == current;

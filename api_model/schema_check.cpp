@@ -514,6 +514,10 @@ std::string member_owner(std::string_view path) {
 
 }  // namespace
 
+ordered_json resolved_schema(const ordered_json& schema, const ordered_json& document) {
+  return resolved(schema, document);
+}
+
 std::string missing_member_sentence(std::string_view path) {
   return std::string(path) + " is missing: " + member_owner(path) + " must give it";
 }

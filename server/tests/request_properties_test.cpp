@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api_model/schema_check.h"
 #include "server/designs/state/design_state.h"
 #include "server/safety/request_schemas.h"
 #include "server/tests/route_fixture.h"
@@ -55,21 +56,9 @@ const json& document() {
   return tree;
 }
 
-// The schema with its reference followed and its allOf members laid in.
+// The schema as the check reads it, in the test's sorted form.
 json resolved(const json& schema) {
-  if (schema.contains("$ref")) {
-    const std::string ref = schema["$ref"];
-    return resolved(document().at(json::json_pointer(ref.substr(1))));
-  }
-  if (!schema.contains("allOf")) return schema;
-  json out = schema;
-  out.erase("allOf");
-  for (const json& member : schema["allOf"]) {
-    const json part = resolved(member);
-    for (const auto& [key, value] : part.items())
-      if (!out.contains(key)) out[key] = value;
-  }
-  return out;
+  return json::parse(api_model::resolved_schema(nlohmann::ordered_json::parse(schema.dump()), openapi_tree()).dump());
 }
 
 // ---------------------------------------------------------------------------

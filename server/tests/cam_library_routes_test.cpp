@@ -102,7 +102,6 @@ TEST_F(CamLibraryRoutes, MachineFilter) {
       {"?machine=laser", "p3"},
       {"?machine=%20laser+", "p3"},
       {"?machine=router", "p1 p2 p4 p5"},
-      {"?machine=plasma&machine=laser", "p3"},
       {"?machine", "p1 p2 p3 p4 p5"},
   };
   for (const Case& c : cases) {

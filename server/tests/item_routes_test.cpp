@@ -638,7 +638,7 @@ TEST_F(ItemRoutes, AFitIsSavedAsTheHostsPlaceAndOpensOnTheSameItem) {
                            testing::shell_quoted("SELECT product || ':' || ifnull(fits_in, '-') FROM item ORDER BY position;"));
   EXPECT_EQ(rows.output, "tray:1\nproject_box:-\nproject_box_lid:1\n");
 
-  const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+  const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump());
   ASSERT_EQ(loaded.status, 201) << loaded.body;
   const json opened = json::parse(loaded.body)["items"];
   ASSERT_EQ(opened.size(), 3u);

@@ -128,7 +128,7 @@ TEST_F(SettingsRoutes, RefusalsLeaveTheFileByteForByte) {
       // Within the schema, but off the bed the section itself gives.
       {"/machine", R"({"patch":{"BED_X":100,"PIN_HOLES":[20,5000]}})", 400, "invalid_params",
        "PIN_HOLES holds a hole at 5000 mm, past the bed's X of 100 mm: every pin hole lies on the bed"},
-      {"/machine", R"({"patch":{"BED_Y":600,"PIN_ROW_Y":5000}})", 400, "invalid_params",
+      {"/machine", R"({"patch":{"BED_Y":600,"PIN_HOLES":[20,500],"PIN_ROW_Y":5000}})", 400, "invalid_params",
        "PIN_ROW_Y = 5000 mm is past the bed's Y of 600 mm: the pin row lies on the bed"},
       {"/machine", R"({"patch":{"KERF":1e400}})", 400, "invalid_request",
        "patch.KERF is a number past the range of a 64-bit float"},

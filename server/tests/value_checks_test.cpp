@@ -293,7 +293,7 @@ TEST_F(ValueChecks, PathsWithControlCharactersAreRefused) {
     if (code == "0000") {
       testing::expect_error(call("POST", design_path() + "/save", json{{"design_path", path}}.dump()), 400,
                             "invalid_request", "design_path holds the control character U+0000; a path is plain text");
-      testing::expect_error(call("POST", "/designs/load", json{{"design_path", path}}.dump()), 400,
+      testing::expect_error(call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump()), 400,
                             "invalid_request", "design_path holds the control character U+0000; a path is plain text");
     }
     testing::expect_error(call("POST", design_path() + "/export/files", json{{"dir", path}}.dump()), 400,
@@ -315,7 +315,7 @@ TEST_F(ValueChecks, ADesignPathTheFileSystemAcceptsIsSavedAndOpened) {
     const HttpAnswer saved = call("POST", design_path() + "/save", json{{"design_path", path}}.dump());
     ASSERT_EQ(saved.status, 204) << saved.body;
     ASSERT_TRUE(std::filesystem::exists(path));
-    const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+    const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump());
     ASSERT_EQ(loaded.status, 201) << loaded.body;
     const json opened = json::parse(loaded.body);
     EXPECT_EQ(opened["file"], path);
@@ -323,7 +323,7 @@ TEST_F(ValueChecks, ADesignPathTheFileSystemAcceptsIsSavedAndOpened) {
     EXPECT_EQ(opened["items"].size(), 1u);
     id_ = opened["id"];
     const std::string gone = folder_.path() + "/gone-" + name;
-    const HttpAnswer missing = call("POST", "/designs/load", json{{"design_path", gone}}.dump());
+    const HttpAnswer missing = call("POST", "/designs/load", json{{"design_path", gone}, {"discard_unsaved", true}}.dump());
     testing::expect_error(missing, 422, "not_loadable",
                           "failed to load design from " + quoted_text(gone) + ": cannot read " + quoted_text(gone) +
                               ": No such file or directory");
@@ -352,7 +352,7 @@ TEST_F(ValueChecks, SavingOverAFileThatIsNoDesignNeedsReplace) {
   // Told to replace, the save writes over the notes, and the result loads.
   ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", notes}, {"replace", true}}.dump()).status, 204);
   EXPECT_NE(test_support::file_text(notes), "my notes\n");
-  ASSERT_EQ(call("POST", "/designs/load", json{{"design_path", notes}}.dump()).status, 201);
+  ASSERT_EQ(call("POST", "/designs/load", json{{"design_path", notes}, {"discard_unsaved", true}}.dump()).status, 201);
 }
 
 TEST_F(ValueChecks, LeafKeychainExportsAtItsDefaultsOnEveryMachining) {

@@ -189,7 +189,7 @@ class Walker {
     KOLVO_TRY(JsonKind kind, in_.peek());
     const std::string type = type_of(schema);
     if (kind == JsonKind::Null && (type.empty() || schema.value("nullable", false))) return in_.read_null();
-    if (type.empty()) return in_.skip_value();
+    if (type.empty()) return free_value(kind, path);
     if (type == "string") return text(schema, kind, path);
     if (type == "integer" || type == "number") return number(schema, kind, path);
     if (type == "boolean") {
@@ -235,6 +235,40 @@ class Walker {
       case JsonKind::Object: KOLVO_TRY_STATUS(in_.skip_value()); return std::string("an object");
     }
     return std::string("a value");
+  }
+
+  // A value any schema takes: read past, but a number past the double's range
+  // is refused naming its member, as a typed one is (a settings form's keys
+  // are checked by their own form later, and would otherwise be refused by
+  // the reader with only its place).
+  Status free_value(JsonKind kind, const std::string& path) {
+    switch (kind) {
+      case JsonKind::Integer:
+      case JsonKind::Float:
+        if (!in_.read_number()) {
+          return refuse(name_of(path) + " is a number past the range of a 64-bit float", "invalid_request");
+        }
+        return ok();
+      case JsonKind::Object: {
+        KOLVO_TRY_STATUS(in_.begin_object());
+        for (;;) {
+          KOLVO_TRY(std::optional<std::string> key, in_.next_key());
+          if (!key) return ok();
+          KOLVO_TRY(JsonKind member, in_.peek());
+          KOLVO_TRY_STATUS(free_value(member, member_path(path, *key)));
+        }
+      }
+      case JsonKind::Array: {
+        KOLVO_TRY_STATUS(in_.begin_array());
+        for (std::size_t at = 0;; ++at) {
+          KOLVO_TRY(bool more, in_.next_element());
+          if (!more) return ok();
+          KOLVO_TRY(JsonKind element, in_.peek());
+          KOLVO_TRY_STATUS(free_value(element, path + "[" + std::to_string(at) + "]"));
+        }
+      }
+      default: return in_.skip_value();
+    }
   }
 
   Status wrong_kind(const ordered_json& schema, JsonKind kind, const std::string& path) {
@@ -362,13 +396,14 @@ class Walker {
       } else if (extra && extra->is_object()) {
         KOLVO_TRY_STATUS(value(*extra, child));
       } else {
-        KOLVO_TRY_STATUS(in_.skip_value());
+        KOLVO_TRY(JsonKind kind_of_member, in_.peek());
+        KOLVO_TRY_STATUS(free_value(kind_of_member, child));
       }
     }
     if (const auto required = schema.find("required"); required != schema.end() && required->is_array()) {
       for (const ordered_json& name : *required)
         if (name.is_string() && !seen.contains(name.get<std::string>()))
-          return refuse("missing " + member_path(path, name.get<std::string>()), "invalid_request");
+          return refuse(missing_member_sentence(member_path(path, name.get<std::string>())), "invalid_request");
     }
     return ok();
   }
@@ -468,6 +503,27 @@ Status check_form_values(const ordered_json& values, const ordered_json& form) {
     if (checked.verdict != SchemaVerdict::Fits) return Unexpected<Error>{std::move(checked.error)};
   }
   return ok();
+}
+
+namespace {
+
+std::string member_owner(std::string_view path) {
+  const std::size_t dot = path.find_last_of('.');
+  return dot == std::string_view::npos ? std::string("the request body") : std::string(path.substr(0, dot));
+}
+
+}  // namespace
+
+ordered_json resolved_schema(const ordered_json& schema, const ordered_json& document) {
+  return resolved(schema, document);
+}
+
+std::string missing_member_sentence(std::string_view path) {
+  return std::string(path) + " is missing: " + member_owner(path) + " must give it";
+}
+
+std::string blank_member_sentence(std::string_view path) {
+  return std::string(path) + " is blank: " + member_owner(path) + " must give it";
 }
 
 }  // namespace kolvo::api_model

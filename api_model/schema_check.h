@@ -55,6 +55,19 @@ SchemaCheck check_json_against_schema(std::string_view text, const nlohmann::ord
 // does not name are the caller's to judge; "x-…" annotations say nothing.
 Status check_form_values(const nlohmann::ordered_json& values, const nlohmann::ordered_json& form);
 
+// The refusal of a member a body must give and does not (absent or null):
+// "patch is missing: the request body must give it", "tabs.size is missing:
+// tabs must give it". One sentence for the check and every handler.
+std::string missing_member_sentence(std::string_view path);
+// The same for a text given blank: "dir is blank: the request body must give it".
+std::string blank_member_sentence(std::string_view path);
+
+// The schema as the check reads it: its reference followed, its allOf
+// members laid in (properties and required lists joined, any other keyword
+// from the first that gives it). For the tests that derive requests from a
+// document.
+nlohmann::ordered_json resolved_schema(const nlohmann::ordered_json& schema, const nlohmann::ordered_json& document);
+
 // For a local reference ("#/components/schemas/Name", any "#/…" path); none
 // when it names nothing.
 const nlohmann::ordered_json* json_reference(const nlohmann::ordered_json& document, std::string_view ref);

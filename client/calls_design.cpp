@@ -47,10 +47,15 @@ ClientResult<std::string> design_path_body(std::string_view design_path) {
 
 ClientResult<DesignView> new_design(const Client& client) { return send_text(client, "POST", "/designs", "{}"); }
 
-ClientResult<DesignView> load_design(const Client& client, std::string_view design_path) {
-  ClientResult<std::string> body = design_path_body(design_path);
-  if (!body) return client_failure(std::move(body).error());
-  return send_text(client, "POST", "/designs/load", std::move(*body));
+ClientResult<DesignView> load_design(const Client& client, std::string_view design_path, UnsavedChanges unsaved) {
+  api_model::JsonSink sink;
+  api_model::ObjectWriter body(sink);
+  (void)api_model::json_field_str(body, "design_path", design_path);
+  if (unsaved == UnsavedChanges::Discarded) (void)api_model::json_field_bool(body, "discard_unsaved", true);
+  (void)api_model::json_end_object(body);
+  ClientResult<std::string> text = taken(std::move(sink));
+  if (!text) return client_failure(std::move(text).error());
+  return send_text(client, "POST", "/designs/load", std::move(*text));
 }
 
 ClientResult<DesignView> get_design(const Client& client, std::string_view design_id) {

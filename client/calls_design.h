@@ -22,8 +22,16 @@ namespace kolvo::client {
 
 // POST /designs with the body "{}": a new design, open on the server.
 ClientResult<DesignView> new_design(const Client& client);
-// POST /designs/load with {"design_path": path}.
-ClientResult<DesignView> load_design(const Client& client, std::string_view design_path);
+// What a load does with the open design's changes that no file holds.
+enum class UnsavedChanges : std::uint8_t {
+  Kept,       // the server refuses the load, 409 unsaved_changes, and the open design stays
+  Discarded,  // the load replaces the open design, its changes dropped: its user was asked first
+};
+
+// POST /designs/load with {"design_path": path}, and "discard_unsaved": true
+// when `unsaved` says Discarded.
+ClientResult<DesignView> load_design(const Client& client, std::string_view design_path,
+                                     UnsavedChanges unsaved = UnsavedChanges::Kept);
 ClientResult<DesignView> get_design(const Client& client, std::string_view design_id);
 // GET `path` as it is ("/designs/current", "/designs/{id}").
 ClientResult<DesignView> get_design_at(const Client& client, std::string_view path);

@@ -109,9 +109,14 @@ Result<PartGeometry> draw_decal(PartGeometry canvas, const document::Decal& deca
 }
 
 std::string mount_fault_text(const document::Mount& mount, double clearance, std::string_view what) {
-  return "the " + format_fixed(mount.diameter, 1) + " mm mount on " + mount.part + " at (" + format_fixed(mount.x, 1) +
-         ", " + format_fixed(mount.y, 1) + ") comes within " + format_fixed(clearance, 1) + " mm of " +
-         std::string(what) + "; move it or make it smaller";
+  // A mount placed at a spot is named by the members that put it there.
+  const std::string where =
+      mount.placement.spot
+          ? " placed " + std::string(document::placement_spot_name(*mount.placement.spot)) + " with placement_margin " +
+                format_fixed(mount.placement.placement_margin, 1) + " mm"
+          : " at (" + format_fixed(mount.x, 1) + ", " + format_fixed(mount.y, 1) + ")";
+  return "the " + format_fixed(mount.diameter, 1) + " mm mount on " + mount.part + where + " comes within " +
+         format_fixed(clearance, 1) + " mm of " + std::string(what) + "; move it or make it smaller";
 }
 
 // Whether the footprint reaches into the hole grown by the clearance.

@@ -81,7 +81,7 @@ TEST(SchemaCheck, TakesWhatTheSchemaSaysAndRefusesTheRestNamingTheMember) {
       {R"({"color": 1})",
        "unknown field `color`; the body takes only name, count, depth, mode, tabs, layout, params and roles"},
       {R"({"tabs": {"enabled": true, "width": 4}})", "unknown field `tabs.width`; tabs takes only enabled and size"},
-      {R"({"tabs": {"size": 4}})", "missing tabs.enabled"},
+      {R"({"tabs": {"size": 4}})", "tabs.enabled is missing: tabs must give it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);

@@ -242,9 +242,9 @@ TEST_F(ServedDesign, AScriptOfEditsMatchesWhatCurlReads) {
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(ordered.items.front().order, "12");
 
-  const DesignView kerfed = expect_committed(set_stock(client_, id, json{{"KERF", 0.2}}), ++revision);
+  const DesignView kerfed = expect_committed(set_stock(client_, id, json{{"KERF", 0.25}}), ++revision);
   ASSERT_FALSE(HasFailure());
-  EXPECT_EQ(kerfed.stock["KERF"], 0.2);
+  EXPECT_EQ(kerfed.stock["KERF"], 0.25);
 
   const DesignView with_oak = expect_committed(
       send_for_design(client_, "POST", "/designs/" + id + "/stocks", json{{"name", "Oak"}, {"params", {{"T", 9}}}}),

@@ -431,7 +431,7 @@ class RoadSweep : public ::testing::Test {
     if (view_.items.empty() && chance(0.8)) return {"POST", d + "/items", with({{"product", some_product()}}), Reads::design};
     switch (number(0, 55)) {
       case 0: return {"POST", "/designs", std::nullopt, Reads::design};
-      case 1: return {"POST", "/designs/load", with({{"design_path", some_file()}}), Reads::design};
+      case 1: return {"POST", "/designs/load", with({{"design_path", some_file()}, {"discard_unsaved", true}}), Reads::design};
       case 3: case 4: {
         json body = {{"design_path", new_file()}};
         if (chance(0.2)) body["replace"] = chance(0.5);
@@ -553,7 +553,7 @@ class RoadSweep : public ::testing::Test {
       }
       case 45: {
         // A design with none kept aside opens the file that has some first.
-        if (view_.kept_aside.empty() && chance(0.6)) return {"POST", "/designs/load", with({{"design_path", files_[1]}}), Reads::design};
+        if (view_.kept_aside.empty() && chance(0.6)) return {"POST", "/designs/load", with({{"design_path", files_[1]}, {"discard_unsaved", true}}), Reads::design};
         const int last = static_cast<int>(view_.kept_aside.size());
         return {"DELETE", d + "/kept-aside/" + std::to_string(chance(0.8) && last > 0 ? number(0, last - 1) : number(-1, last + 1)), std::nullopt, Reads::design};
       }
@@ -600,7 +600,7 @@ class RoadSweep : public ::testing::Test {
     if (!before) return;
     std::optional<std::vector<json>> layouts_before = stock_layouts(*before);
     if (!layouts_before) return;
-    std::optional<Answer> loaded = go({"POST", "/designs/load", json{{"design_path", file}}.dump(), Reads::design});
+    std::optional<Answer> loaded = go({"POST", "/designs/load", json{{"design_path", file}, {"discard_unsaved", true}}.dump(), Reads::design});
     if (!loaded) {
       ADD_FAILURE() << "step " << step_ << ": the file just saved does not load: " << file;
       return;
@@ -782,7 +782,7 @@ class RoadSweep : public ::testing::Test {
     ASSERT_TRUE(catalog);
     for (const json& product : json::parse(catalog->body)) products_.push_back(product.value("id", ""));
     ASSERT_FALSE(products_.empty());
-    ASSERT_TRUE(go({"POST", "/designs/load", json{{"design_path", files_.front()}}.dump(), Reads::design}));
+    ASSERT_TRUE(go({"POST", "/designs/load", json{{"design_path", files_.front()}, {"discard_unsaved", true}}.dump(), Reads::design}));
     ASSERT_NO_FATAL_FAILURE(write_kept_aside_file());
     std::optional<json> held = open_design();
     ASSERT_TRUE(held);

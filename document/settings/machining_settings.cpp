@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/float_text.h"
+
 namespace kolvo::document {
 namespace {
 
@@ -145,6 +147,22 @@ Result<PinRow> pin_row_settings(const mark_base::Settings& settings) {
   row.depth = length("PIN_DEPTH");
   row.overcut = at_least_zero(length("PIN_OVERCUT"));
   return row;
+}
+
+Status check_pin_row_on_bed(const mark_base::Settings& machine) {
+  KOLVO_TRY(PinRow row, pin_row_settings(machine));
+  const double bed_x = machine.number("BED_X", 0.0);
+  const double bed_y = machine.number("BED_Y", 0.0);
+  // Only a row the settings give is judged: the default row is laid out for
+  // a large bed, and the boards' own bed check speaks for it.
+  if (machine.find("PIN_HOLES") == nullptr && machine.find("PIN_ROW_Y") == nullptr) return ok();
+  if (bed_x > 0.0 && row.holes.size() >= 2 && row.holes.back() > bed_x)
+    return fail("PIN_HOLES holds a hole at " + format_display(row.holes.back()) + " mm, past the bed's X of " +
+                format_display(bed_x) + " mm: every pin hole lies on the bed");
+  if (bed_y > 0.0 && row.holes.size() >= 2 && row.row_y > bed_y)
+    return fail("PIN_ROW_Y = " + format_display(row.row_y) + " mm is past the bed's Y of " + format_display(bed_y) +
+                " mm: the pin row lies on the bed");
+  return ok();
 }
 
 }  // namespace kolvo::document

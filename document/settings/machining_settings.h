@@ -91,6 +91,12 @@ struct PinRow {
 // PIN_HOLES as integers (repeats dropped, sorted, the first ten kept); each
 // length the settings' number, else the schema default. Fails only when the
 // schema does.
+// The machine's pin row, when the settings give its holes or its line,
+// against its bed (BED_X and BED_Y, each 0 when not set): every hole along X
+// within BED_X, the row's line within BED_Y; else the sentence naming the
+// value and the bed's reach.
+Status check_pin_row_on_bed(const mark_base::Settings& machine);
+
 Result<PinRow> pin_row_settings(const mark_base::Settings& settings);
 
 }  // namespace kolvo::document

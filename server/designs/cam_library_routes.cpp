@@ -23,7 +23,10 @@ std::string form_decode(std::string_view text) {
   return decoded ? std::move(*decoded) : plus;
 }
 
-std::optional<std::string> last_query_value(std::string_view query, std::string_view name) {
+// The decoded value of `name` in the query; none when absent. A key given
+// twice is refused, as the frame's readers refuse one, rather than one of its
+// values taken unsaid.
+Result<std::optional<std::string>, ApiError> query_value(std::string_view query, std::string_view name) {
   std::optional<std::string> found;
   std::string_view rest = query;
   while (!rest.empty()) {
@@ -31,8 +34,12 @@ std::optional<std::string> last_query_value(std::string_view query, std::string_
     const std::string_view pair = rest.substr(0, amp);
     if (!pair.empty()) {
       const std::size_t eq = pair.find('=');
-      if (form_decode(pair.substr(0, eq)) == name)
+      if (form_decode(pair.substr(0, eq)) == name) {
+        if (found)
+          return Unexpected<ApiError>{
+              api_error("invalid_request", "Failed to deserialize query string: duplicate field `" + std::string(name) + "`")};
         found = eq == std::string_view::npos ? std::string() : form_decode(pair.substr(eq + 1));
+      }
     }
     if (amp == std::string_view::npos) break;
     rest = rest.substr(amp + 1);
@@ -51,7 +58,7 @@ service::Response internal_failure(std::string_view task) {
 }  // namespace
 
 Result<std::optional<MachineKind>, ApiError> machine_filter(std::string_view query) {
-  const std::optional<std::string> value = last_query_value(query, "machine");
+  KOLVO_TRY(const std::optional<std::string> value, query_value(query, "machine"));
   if (!value) return std::optional<MachineKind>{};
   const std::string_view trimmed = unicode::trim_white_space(*value);
   if (trimmed.empty()) return std::optional<MachineKind>{};

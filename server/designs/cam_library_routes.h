@@ -20,7 +20,8 @@ enum class MachineKind { Laser, Router };
 // The `machine` query value, trimmed of Unicode white space: none when absent
 // or empty, "laser" or "router" exactly; any other value 400
 // "invalid_request" "machine must be 'laser' or 'router', got: {trimmed}".
-// The query is read as form-encoded pairs, the last of a name counting.
+// The query is read as form-encoded pairs; `machine` given twice is 400
+// "invalid_request" "Failed to deserialize query string: duplicate field `machine`".
 Result<std::optional<MachineKind>, ApiError> machine_filter(std::string_view query);
 
 // Keeps, in order, the rows of kind exactly "laser" (Laser) or every other row (Router).

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api_model/cam_checks.h"
 #include "api_model/cam_settings.h"
 #include "api_model/cam_settings_reader.h"
 #include "api_model/cam_settings_writer.h"
@@ -19,6 +20,7 @@
 #include "server/designs/answers/design_view.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"
+#include "server/designs/stocks/design_stocks.h"
 
 namespace kolvo::server {
 
@@ -98,12 +100,35 @@ Result<api_model::CamSettings> patched_settings(const api_model::CamSettings& cu
   return api_model::CamSettings::from_raw(raw);
 }
 
+// The engrave and cut machines follow the default stock's machining: a
+// machine the patch names that the machining does not give would be kept and
+// never used, so it is refused; the one it gives is already so, and is read
+// past.
+Result<ordered_json> without_machines(ordered_json patch, const std::string& machining) {
+  const api_model::CamSettings shown = api_model::cam_settings_for_stock(api_model::CamSettings{}, machining);
+  const std::pair<const char*, const std::optional<std::string>*> machines[] = {
+      {"engrave_machine", &shown.engrave_machine}, {"cut_machine", &shown.cut_machine}};
+  for (const auto& [member, meant] : machines) {
+    const auto given = patch.find(member);
+    if (given == patch.end()) continue;
+    if (given->is_string() && *given != **meant)
+      return fail(std::string(member) + " = '" + given->get<std::string>() + "' is not the machine the default " +
+                  "stock's MACHINING " + machining + " gives, " + **meant + "; change MACHINING on the stock instead");
+    patch.erase(member);
+  }
+  return patch;
+}
+
 EditResult<> store_cam_settings(DesignSession& session, const ordered_json& patch) {
   std::lock_guard lock(session.mutex);
   DesignState& state = session.state;
   if (state.closed) return fail(EditFailure::design_closed());
-  Result<api_model::CamSettings> cam = patched_settings(state.cam, patch);
+  Result<ordered_json> asked = without_machines(patch, default_stock_machining(state));
+  if (!asked) return fail(EditFailure::invalid(asked.error().message));
+  Result<api_model::CamSettings> cam = patched_settings(state.cam, *asked);
   if (!cam) return fail(EditFailure::invalid("invalid CAM settings: " + cam.error().message));
+  // A patch that changes nothing keeps the revision the followers hold.
+  if (*cam == state.cam && !state.commit_owed) return {};
   state.cam = std::move(*cam);
   return commit_rebuild(session, state);
 }

@@ -1,6 +1,7 @@
 // Saving the open design to a file, opening a file as the open design,
 // dropping a kept-aside item and the diagnostics copy. The paths are the
 // client's, used exactly as sent: the server writes and reads them itself.
+#include "api_model/schema_check.h"
 #include "server/designs/design_routes.h"
 
 #include <memory>
@@ -27,7 +28,8 @@ namespace aj = api_model;
 
 struct DesignFileRequest {
   std::optional<std::string> design_path;
-  bool replace = false;  // a save may write over a file that is not a Kolvo design
+  bool replace = false;          // a save may write over a file that is not a Kolvo design
+  bool discard_unsaved = false;  // a load may drop the open design's unsaved changes
 };
 
 const aj::JsonRecordSpec<DesignFileRequest>& design_file_request_spec() {
@@ -35,11 +37,12 @@ const aj::JsonRecordSpec<DesignFileRequest>& design_file_request_spec() {
       "DesignFileRequest",
       {aj::json_field("design_path", aj::FieldNeed::Defaulted, &DesignFileRequest::design_path,
                       aj::optional_form(aj::read_text)),
-       aj::json_field("replace", aj::FieldNeed::Defaulted, &DesignFileRequest::replace, aj::read_boolean)}};
+       aj::json_field("replace", aj::FieldNeed::Defaulted, &DesignFileRequest::replace, aj::read_boolean),
+       aj::json_field("discard_unsaved", aj::FieldNeed::Defaulted, &DesignFileRequest::discard_unsaved,
+                      aj::read_boolean)}};
   return fields;
 }
 
-constexpr std::string_view kMissingPath = "missing design_path";
 
 // The path exactly as sent; blank, absent and null are missing. A design
 // path is a local file path: any name the file system accepts is used, a
@@ -47,10 +50,15 @@ constexpr std::string_view kMissingPath = "missing design_path";
 // would cut the path short at the system and name another file, is refused.
 FrameResult<DesignFileRequest> parse_design_file_request(const service::Request& request) {
   FrameResult<DesignFileRequest> read =
-      read_request_record(request, design_file_request_spec(), BlankBody::Refused, kMissingPath);
+      read_request_record(request, design_file_request_spec(), BlankBody::Refused,
+                          api_model::missing_member_sentence("design_path"));
   if (!read) return Unexpected<FrameRefusal>{std::move(read.error())};
-  if (!read->design_path || is_blank_body(*read->design_path))
-    return Unexpected<FrameRefusal>{error_response(api_error("invalid_request", std::string(kMissingPath)))};
+  if (!read->design_path)
+    return Unexpected<FrameRefusal>{
+        error_response(api_error("invalid_request", api_model::missing_member_sentence("design_path")))};
+  if (is_blank_body(*read->design_path))
+    return Unexpected<FrameRefusal>{
+        error_response(api_error("invalid_request", api_model::blank_member_sentence("design_path")))};
   if (read->design_path->find('\0') != std::string::npos) {
     return Unexpected<FrameRefusal>{error_response(
         api_error("invalid_request", "design_path holds the control character U+0000; a path is plain text"))};
@@ -78,8 +86,11 @@ service::Response load_design(const AppState& state, service::Request& request) 
   if (!compact) return std::move(compact.error());
   FrameResult<DesignFileRequest> asked = parse_design_file_request(request);
   if (!asked) return std::move(asked.error());
+  // Another client's load never drops the open design's unsaved work without
+  // a word: it is refused unless the request says to discard it.
+  const UnsavedChanges unsaved = asked->discard_unsaved ? UnsavedChanges::Discarded : UnsavedChanges::Refused;
   Result<std::shared_ptr<DesignSession>, ApiError> loaded =
-      open_session_from_file(*state.registry, *asked->design_path, *state.catalog.catalog);
+      open_session_from_file(*state.registry, *asked->design_path, *state.catalog.catalog, unsaved);
   if (!loaded) return error_response(std::move(loaded.error()));
   return design_response(**loaded, *compact, 201);
 }

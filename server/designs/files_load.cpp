@@ -1,6 +1,7 @@
 // Opening a design file as a new session (open_session_from_file in
 // files_work.h). The session stays private until its last step, so only a
 // fully built design replaces the open one.
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -381,19 +382,41 @@ namespace {
 Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignRegistry& registry,
                                                                          const std::string& path,
                                                                          const design::Catalog& catalog,
+                                                                         UnsavedChanges unsaved,
                                                                          std::chrono::milliseconds join_limit);
 
 }  // namespace
 
+std::optional<ApiError> unsaved_changes_refusal(const DesignRegistry& registry) {
+  const std::shared_ptr<DesignSession> open = registry.current();
+  if (open == nullptr) return std::nullopt;
+  std::optional<std::string> file;
+  {
+    std::lock_guard lock(open->mutex);
+    const DesignState& state = open->state;
+    if (state.closed || state.revision == state.saved_revision) return std::nullopt;
+    file = state.file_path;
+  }
+  const std::string named =
+      file ? std::filesystem::path(*file).filename().string() : std::string("(a new design, never saved)");
+  return api_error("unsaved_changes", "the open design " + unicode::lossy_utf8(named) +
+                                          " has changes that are not saved: save it first, or load again with "
+                                          "discard_unsaved true to drop them");
+}
+
 Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRegistry& registry,
                                                                         const std::string& path,
                                                                         const design::Catalog& catalog,
+                                                                        UnsavedChanges unsaved,
                                                                         std::chrono::milliseconds join_limit) {
+  if (unsaved == UnsavedChanges::Refused) {
+    if (std::optional<ApiError> refused = unsaved_changes_refusal(registry)) return Unexpected<ApiError>{std::move(*refused)};
+  }
   // The open, the repair and the first build draw every decal on this pool
   // thread: under the server's stop token, a stop ends them at their next
   // check point instead of waiting for the whole load.
   const CancelToken stop = registry.nest_threads()->stop_token();
-  return run_with_token(&stop, [&] { return open_session_under_stop(registry, path, catalog, join_limit); });
+  return run_with_token(&stop, [&] { return open_session_under_stop(registry, path, catalog, unsaved, join_limit); });
 }
 
 namespace {
@@ -404,6 +427,7 @@ bool stopping() { return current_token_cancelled(); }
 Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignRegistry& registry,
                                                                          const std::string& path,
                                                                          const design::Catalog& catalog,
+                                                                         UnsavedChanges unsaved,
                                                                          std::chrono::milliseconds join_limit) {
   const std::uint64_t drawn_since = mark::decal_art_clock();
   const std::string prefix = "failed to load design from " + files::shown_path(path);
@@ -441,6 +465,11 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
     // A design recovered from a journal differs from the file, which is
     // unchanged: it stays unsaved until the user saves it.
     state.saved_revision = opened_file.recovered ? state.revision - 1 : state.revision;
+  }
+  // An edit of the open design that landed while the file was read: still
+  // its user's, and kept.
+  if (unsaved == UnsavedChanges::Refused) {
+    if (std::optional<ApiError> refused = unsaved_changes_refusal(registry)) return Unexpected<ApiError>{std::move(*refused)};
   }
   std::shared_ptr<DesignSession> loaded = session.release();
   replace_current_design(registry, loaded, drawn_since);

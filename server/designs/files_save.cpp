@@ -70,7 +70,7 @@ design::store::ReplaceGuard own_file_guard(DesignSession& session) {
 }  // namespace
 
 ApiError design_file_api_error(std::string_view prefix, std::string_view code, const EditFailure& failure) {
-  if (failure.kind == EditFailure::Kind::Invalid && failure.cause != EditFailure::Cause::ServerStopping)
+  if (failure.is_refusal())
     return api_error(code, std::string(prefix) + ": " + failure.message);
   return api_error_from_edit("invalid_request", failure);
 }
@@ -188,19 +188,27 @@ Result<void, ApiError> write_design_file(const std::string& path, const design::
       return Unexpected<ApiError>{design_file_api_error(prefix, "not_saved", invalid_from(written.error()))};
   }
 
+  // Read before the lock: where the file now stands, by its folder's device,
+  // inode and name, however the path is spelt.
+  const design::store::FileLocation location =
+      design::store::file_location(path).value_or(design::store::FileLocation{});
   std::lock_guard lock(session->mutex);
   DesignState& state = session->state;
-  if (state.revision == r0 && state.rebuild_hold == 0) {
+  // Saved again where it was last saved, with no edit since: nothing the
+  // followers hold changed, so no new revision.
+  const bool saved_there = state.saved_revision == state.revision && state.file_path &&
+                           location.folder_inode != 0 && location == state.file_location;
+  if (state.revision == r0 && state.rebuild_hold == 0 && !saved_there) {
     if (state.closed) return Unexpected<ApiError>{api_error_from_edit("invalid_request", EditFailure::design_closed())};
     if (EditResult<> committed = commit_rebuild(*session, state); !committed)
       return Unexpected<ApiError>{api_error_from_edit("invalid_request", committed.error())};
     state.saved_revision = state.revision;
-  } else {
+  } else if (!saved_there) {
     state.saved_revision = r0;
   }
   state.file_path = path;
   state.file_identity = written_identity;
-  state.file_location = design::store::file_location(path).value_or(design::store::FileLocation{});
+  state.file_location = location;
   return {};
 }
 

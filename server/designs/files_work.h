@@ -57,7 +57,8 @@ EditResult<DesignFileCopy> copy_design_file(DesignSession& session);
 
 // Saves at `path` (used exactly as given): when no edit landed since the copy
 // and no rebuild hold lives, the save is a new revision (announced like any
-// commit) and the design reads saved; otherwise the file is recorded with the
+// commit) and the design reads saved, unless it was already saved at that
+// place with no edit since (the revision then stays); otherwise the file is recorded with the
 // copy's revision and the design reads unsaved. A write failure answers 422
 // "not_saved" "failed to save design to {path}: {reason}" and changes
 // nothing; a design closed meanwhile answers 404 "the design closed" (the file
@@ -115,15 +116,28 @@ EditResult<mark_base::Settings> fit_item_to_stock(const product::Product& produc
 EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
                            const mark_base::Settings& maker);
 
+// What a load does when the open design holds changes no file has.
+enum class UnsavedChanges : std::uint8_t {
+  Refused,    // 409 unsaved_changes: nothing is read, the open design stays
+  Discarded,  // the load replaces it, its changes dropped
+};
+
+// 409 "unsaved_changes" naming the open design when it holds edits since it
+// was opened or last saved (a new design never edited holds none); none
+// otherwise, or when no design is open.
+std::optional<ApiError> unsaved_changes_refusal(const DesignRegistry& registry);
+
 // Makes the file the open design: read, checked and repaired, applied as
 // edits inside one rebuild hold, rebuilt once, recorded as saved at `path`,
 // swapped in. A failure leaves the open design untouched; the private session
 // is closed and its nests cancelled and joined (within `join_limit`) first:
 // 422 "not_loadable" "failed to load design from {path}: {sentence}" for a
-// failure with a sentence, the edit mapping for the rest.
+// failure with a sentence, the edit mapping for the rest. With `unsaved`
+// Refused, an open design with unsaved changes is refused before the file is
+// read and again just before the swap (an edit landed during the load).
 Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(
     DesignRegistry& registry, const std::string& path, const design::Catalog& catalog,
-    std::chrono::milliseconds join_limit = std::chrono::seconds(30));
+    UnsavedChanges unsaved = UnsavedChanges::Discarded, std::chrono::milliseconds join_limit = std::chrono::seconds(30));
 
 // `index` is an unsigned decimal, optionally with a leading "+". Drops the
 // item and the open's notes about it; later items and notes move down one.

@@ -1,3 +1,4 @@
+#include "api_model/schema_check.h"
 #include "server/designs/folder_export.h"
 
 #include <exception>
@@ -142,7 +143,7 @@ Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& sessi
     return written.has_value();
   });
   if (!gathered) {
-    if (gathered.error().kind == EditFailure::Kind::Invalid)
+    if (gathered.error().is_refusal())
       return Unexpected<ApiError>{not_exported(dir, gathered.error().message)};
     return Unexpected<ApiError>{api_error_from_edit("invalid_request", gathered.error())};
   }
@@ -156,8 +157,9 @@ service::Response export_to_folder_route(const AppState& state, service::Request
   // Every check of the body comes before the design is looked up.
   FrameResult<ExportRequest> body = read_request_record(request, export_request_spec());
   if (!body) return std::move(body.error());
-  if (!body->dir || unicode::trim_white_space(*body->dir).empty())
-    return error_response(api_error("invalid_request", "missing dir"));
+  if (!body->dir) return error_response(api_error("invalid_request", api_model::missing_member_sentence("dir")));
+  if (unicode::trim_white_space(*body->dir).empty())
+    return error_response(api_error("invalid_request", api_model::blank_member_sentence("dir")));
   if (std::optional<ApiError> refused = refuse_control_characters("dir", *body->dir))
     return error_response(std::move(*refused));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
@@ -179,7 +181,7 @@ service::Response export_to_folder_route(const AppState& state, service::Request
           // one frozen design; should the warnings not be had, the job's own.
           EditResult<std::shared_ptr<DesignSession>> frozen = freeze_design_for_export(*session);
           if (!frozen) {
-            if (frozen.error().kind == EditFailure::Kind::Invalid)
+            if (frozen.error().is_refusal())
               return Outcome(Unexpected<ApiError>{not_exported(dir, frozen.error().message)});
             return Outcome(Unexpected<ApiError>{api_error_from_edit("invalid_request", frozen.error())});
           }

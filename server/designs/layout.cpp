@@ -2,6 +2,7 @@
 // switch between automatic and hand packing, and placing a piece by hand.
 // Each edit is the frame's checked edit, under the session's mutex; the view
 // is built after the mutex is released, once the stock's nest has landed.
+#include "api_model/schema_check.h"
 #include "server/designs/design_routes.h"
 
 #include <algorithm>
@@ -131,6 +132,15 @@ FrameResult<std::optional<std::string>> stock_query(const service::Request& requ
   return trimmed_stock(*stock);
 }
 
+// The refusal of a stock the design does not have, made before an edit that
+// answers with that stock's layout, so that the refusal changes nothing.
+std::optional<service::Response> unknown_stock(DesignSession& session, const std::optional<std::string>& stock) {
+  if (!stock) return std::nullopt;
+  EditResult<document::ParamSet> known = session_stock_params(session, stock);
+  if (known) return std::nullopt;
+  return error_response(api_error_from_edit("invalid_request", known.error()));
+}
+
 struct ModeRequest {
   std::optional<std::string> mode;
 };
@@ -183,11 +193,13 @@ EditResult<std::vector<job::ManualPlacement>> seed_manual_layout(DesignSession& 
 service::Response set_layout_mode(const AppState& state, service::Request& request) {
   FrameResult<std::optional<std::string>> stock = stock_query(request);
   if (!stock) return std::move(stock.error());
-  FrameResult<ModeRequest> body = read_request_record(request, mode_request_spec(), BlankBody::Refused, "missing mode");
+  FrameResult<ModeRequest> body = read_request_record(request, mode_request_spec(), BlankBody::Refused,
+                                                          api_model::missing_member_sentence("mode"));
   if (!body) return std::move(body.error());
-  if (!body->mode) return error_response(api_error("invalid_request", "missing mode"));
+  if (!body->mode) return error_response(api_error("invalid_request", api_model::missing_member_sentence("mode")));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
+  if (std::optional<service::Response> refused = unknown_stock(**session, *stock)) return std::move(*refused);
   const std::string wanted = unicode::to_lower(unicode::trim_white_space(*body->mode));
   if (wanted != "auto" && wanted != "manual")
     return error_response(api_error("invalid_request", "mode must be auto or manual, got: " + *body->mode));
@@ -244,7 +256,7 @@ Result<void, ApiError> place_piece(const std::shared_ptr<DesignSession>& session
   if (!layout) return edit_refusal(layout.error());
   const bool known = std::any_of((*job)->parts.begin(), (*job)->parts.end(),
                                  [&](const part::JobPart& part) { return part.label == piece_id; });
-  if (!known) return Unexpected<ApiError>{api_error("invalid_placement", "unknown piece: " + piece_id)};
+  if (!known) return Unexpected<ApiError>{api_error("invalid_placement", unknown_piece_message("piece_id", piece_id))};
   // The layout grows by at most one board at a time: a far board number would
   // make thousands of empty boards, each exported as its own files.
   std::int64_t last_used = 0;
@@ -273,8 +285,8 @@ service::Response place_piece_route(const AppState& state, service::Request& req
   if (!stock) return std::move(stock.error());
   FrameResult<PlacePieceRequest> body = read_request_record(request, place_request_spec());
   if (!body) return std::move(body.error());
-  if (!body->piece_id || !body->board || !body->x || !body->y)
-    return error_response(api_error("invalid_request", "missing piece_id, board, x or y"));
+  const char* missing = !body->piece_id ? "piece_id" : !body->board ? "board" : !body->x ? "x" : !body->y ? "y" : nullptr;
+  if (missing != nullptr) return error_response(api_error("invalid_request", api_model::missing_member_sentence(missing)));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
   Result<void, ApiError> placed = place_piece(*session, *stock, *body->piece_id, *body->board, *body->x, *body->y,
@@ -296,8 +308,8 @@ const aj::JsonRecordSpec<UnplacePieceRequest>& unplace_request_spec() {
 }
 
 // Takes the piece's entries out of the manual layout, the others in their
-// order; a piece of the job that is not placed still rebuilds and commits,
-// an id that names no piece of the job is 404.
+// order; a piece of the job that is not placed changes nothing and keeps the
+// revision, an id that names no piece of the job is 404.
 Result<void, ApiError> unplace_piece(const std::shared_ptr<DesignSession>& session,
                                      const std::optional<std::string>& stock, const std::string& piece_id) {
   EditResult<NestedJob> job = await_stock_job(*session, stock);
@@ -308,7 +320,7 @@ Result<void, ApiError> unplace_piece(const std::shared_ptr<DesignSession>& sessi
   const bool placed = session->state.manual_layout &&
                       std::any_of(session->state.manual_layout->begin(), session->state.manual_layout->end(),
                                   [&](const job::ManualPlacement& pose) { return pose.piece == piece_id; });
-  if (!known && !placed) return Unexpected<ApiError>{api_error("not_found", "unknown piece: " + piece_id)};
+  if (!known && !placed) return Unexpected<ApiError>{api_error("not_found", unknown_piece_message("piece_id", piece_id))};
   DesignState& design = session->state;
   EditResult<std::vector<job::ManualPlacement>*> layout = require_manual(design.manual_layout);
   if (!layout) return edit_refusal(layout.error());
@@ -329,7 +341,8 @@ service::Response unplace_piece_route(const AppState& state, service::Request& r
   if (!stock) return std::move(stock.error());
   FrameResult<UnplacePieceRequest> body = read_request_record(request, unplace_request_spec());
   if (!body) return std::move(body.error());
-  if (!body->piece_id) return error_response(api_error("invalid_request", "missing piece_id"));
+  if (!body->piece_id)
+    return error_response(api_error("invalid_request", api_model::missing_member_sentence("piece_id")));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
   Result<void, ApiError> done = unplace_piece(*session, *stock, *body->piece_id);
@@ -430,6 +443,7 @@ service::Response auto_fill_route(const AppState& state, service::Request& reque
   if (!stock) return std::move(stock.error());
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
+  if (std::optional<service::Response> refused = unknown_stock(**session, *stock)) return std::move(*refused);
   for (int attempt = 0; attempt < kFillTries; ++attempt) {
     EditResult<std::optional<bool>> done = try_fill(*session);
     if (!done) return error_response(api_error_from_edit("invalid_request", done.error()));

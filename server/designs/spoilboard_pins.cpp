@@ -89,6 +89,30 @@ PanelLayer new_panel_layer(std::string_view name, std::string_view kind, std::op
   return layer;
 }
 
+namespace {
+
+// The pin row's project sent and its files written into the folder.
+Result<api_model::JobExport, ApiError> send_pin_row(const std::string& folder, const SendSettings& settings,
+                                                    const std::shared_ptr<const CamGateway>& gateway) {
+  Result<ExportFolder> opened = ExportFolder::open(folder);
+  if (!opened) return Unexpected<ApiError>{not_exported(folder, opened.error().message)};
+  ExportFolder target = std::move(*opened);
+  CamOutcome<std::vector<SentPanel>> sent = gateway->send_job(settings, [](std::uint64_t, std::uint64_t) {});
+  if (!sent) return Unexpected<ApiError>{cam_error_to_api_error(sent.error())};
+  Result<StepFiles> files = write_step_files(target, *sent, true);
+  if (!files) return Unexpected<ApiError>{not_exported(folder, files.error().message)};
+  api_model::JobExport answer;
+  answer.folder = target.folder();
+  Result<std::vector<std::string>> written = target.finish();
+  if (!written) return Unexpected<ApiError>{not_exported(folder, written.error().message)};
+  answer.projects = std::move(files->projects);
+  answer.files = std::move(*written);
+  answer.warnings = std::move(files->warnings);
+  return answer;
+}
+
+}  // namespace
+
 Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark_base::Settings& machine,
                                                           const std::optional<std::string>& tool,
                                                           const std::optional<std::string>& folder,
@@ -134,21 +158,13 @@ Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark_base::Setti
   settings.engrave_depth = 0.3;
   settings.ramp_angle = 45;
 
-  Result<ExportFolder> opened = ExportFolder::open(*folder);
-  if (!opened) return Unexpected<ApiError>{not_exported(*folder, opened.error().message)};
-  ExportFolder target = std::move(*opened);
-  CamOutcome<std::vector<SentPanel>> sent = gateway->send_job(settings, [](std::uint64_t, std::uint64_t) {});
-  if (!sent) return Unexpected<ApiError>{cam_error_to_api_error(sent.error())};
-  Result<StepFiles> files = write_step_files(target, *sent, true);
-  if (!files) return Unexpected<ApiError>{not_exported(*folder, files.error().message)};
-  api_model::JobExport answer;
-  answer.folder = target.folder();
-  Result<std::vector<std::string>> written = target.finish();
-  if (!written) return Unexpected<ApiError>{not_exported(*folder, written.error().message)};
-  answer.projects = std::move(files->projects);
-  answer.files = std::move(*written);
-  answer.warnings = std::move(files->warnings);
-  return answer;
+  // A send that fails takes away the folders it made: a refusal leaves the
+  // disk as it was. The export's folder goes (and its turn with it) first.
+  const std::string absolute_folder = normalize_lexically(base.string());
+  const std::string made_top = highest_missing_folder(absolute_folder);
+  Result<api_model::JobExport, ApiError> sent = send_pin_row(*folder, settings, gateway);
+  if (!sent) remove_made_folders(absolute_folder, made_top);
+  return sent;
 }
 
 service::Response send_spoilboard_pins(const SettingsSection& machine, const std::shared_ptr<const CamGateway>& gateway,

@@ -120,6 +120,19 @@ const api_model::JsonRecordSpec<MoveStockBody>& move_stock_spec() {
   return fields;
 }
 
+// A stock's settings with a request's laid over them: each member given
+// replaces its key, a null one takes it away.
+json laid_over(json settings, const json& given) {
+  for (const auto& [key, value] : given.items()) {
+    if (value.is_null()) {
+      settings.erase(key);
+    } else {
+      settings[key] = value;
+    }
+  }
+  return settings;
+}
+
 service::Response refusal(std::string_view code, std::string message) {
   return error_response(api_error(code, std::move(message)));
 }
@@ -233,9 +246,10 @@ service::Response set_stock(const AppState& state, service::Request& request) {
   const std::string id = path_param(request, "id");
   FrameResult<bool> compact = extract_compact_query(request);
   if (!compact) return std::move(compact.error());
-  FrameResult<PatchBody> body = read_request_record(request, patch_spec(), BlankBody::Refused, "missing patch");
+  FrameResult<PatchBody> body = read_request_record(request, patch_spec(), BlankBody::Refused,
+                                                        api_model::missing_member_sentence("patch"));
   if (!body) return std::move(body.error());
-  if (!body->patch) return refusal("invalid_request", "missing patch");
+  if (!body->patch) return refusal("invalid_request", api_model::missing_member_sentence("patch"));
   if (Status given = check_given_stock_values(*body->patch); !given)
     return refusal("invalid_params", given.error().message);
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
@@ -318,10 +332,19 @@ Result<void, ApiError> append_new_stock(const std::shared_ptr<DesignSession>& se
 
 Result<void, ApiError> add_design_stock(const std::shared_ptr<DesignSession>& session, const AddStockRequest& request,
                                         const std::string& library_path) {
+  const auto refused = [](std::string message) {
+    return Unexpected<ApiError>{api_error("invalid_request", std::move(message))};
+  };
+  if (request.copy && request.library)
+    return refused("copy and library name two stocks to start from; give one of them");
+  if (request.copy && unicode::trim_white_space(*request.copy).empty())
+    return refused("copy is blank: give the id of the design stock to copy");
+  if (request.library && unicode::trim_white_space(*request.library).empty())
+    return refused("library is blank: give the name of the library stock to copy");
+  const json over = request.params.value_or(json::object());
   if (request.copy) {
     const std::string& source_id = *request.copy;
-    std::string copy_id;
-    Result<void, ApiError> copied = apply_design_edit(
+    return apply_design_edit(
         session, stock_set_edit("addStock", "invalid_params", [&](const DesignState& design) -> EditResult<StockSet> {
           KOLVO_TRY(design::SessionDesign record, stock_record(design));
           std::vector<document::Stock> stocks = record.stocks;
@@ -330,18 +353,16 @@ Result<void, ApiError> add_design_stock(const std::shared_ptr<DesignSession>& se
           if (source == stocks.end()) return fail(EditFailure::invalid("no stock " + source_id));
           document::Stock made = *source;
           made.id = design::next_stock_id(stocks);
+          if (request.params) {
+            KOLVO_TRY(made.params, patch_stock_params(param_map_to_json(source->params), over));
+          }
           const std::string base = source->name.empty() ? document::stock_display_name(source->params) : source->name;
-          made = design::rename_stock(std::move(made), base + " (copy)");
-          copy_id = made.id;
+          made = design::rename_stock(std::move(made), request.name.value_or(base + " (copy)"));
           stocks.insert(source + 1, std::move(made));
           Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
           if (!checked) return fail(invalid_from(checked.error()));
           return checked_stock_set(design, checked->stocks, nullptr, session->readers.machine);
         }));
-    if (!copied || !request.name) return copied;
-    // A second edit of its own: the copy stays under its " (copy)" name if
-    // the rename is refused.
-    return edit_design_stock(session, copy_id, request.name, std::nullopt);
   }
   if (request.library) {
     // Only read, and before the design's lock is taken.
@@ -349,9 +370,10 @@ Result<void, ApiError> add_design_stock(const std::shared_ptr<DesignSession>& se
     if (!library) return Unexpected<ApiError>{std::move(library.error())};
     const LibraryStock* kept = find_library_stock(library->stocks, *request.library);
     if (kept == nullptr) return Unexpected<ApiError>{api_error("not_found", "no library stock " + *request.library)};
-    return append_new_stock(session, request.name.value_or(kept->name), kept->params);
+    json params = laid_over(kept->params.is_object() ? kept->params : json::object(), over);
+    return append_new_stock(session, request.name.value_or(kept->name), params);
   }
-  return append_new_stock(session, request.name.value_or(""), request.params.value_or(json::object()));
+  return append_new_stock(session, request.name.value_or(""), over);
 }
 
 service::Response set_design_stock(const AppState& state, service::Request& request) {
@@ -384,9 +406,10 @@ service::Response move_stock(const AppState& state, service::Request& request) {
   const std::string stock_id = path_param(request, "stock");
   FrameResult<bool> compact = extract_compact_query(request);
   if (!compact) return std::move(compact.error());
-  FrameResult<MoveStockBody> body = read_request_record(request, move_stock_spec(), BlankBody::Refused, "missing to");
+  FrameResult<MoveStockBody> body = read_request_record(request, move_stock_spec(), BlankBody::Refused,
+                                                            api_model::missing_member_sentence("to"));
   if (!body) return std::move(body.error());
-  if (!body->to) return refusal("invalid_request", "missing to");
+  if (!body->to) return refusal("invalid_request", api_model::missing_member_sentence("to"));
   const std::uint64_t to = *body->to;
   // The reader of the design's machine settings, for the new default's
   // check; a design not found is answered by the edit's run.
@@ -400,8 +423,9 @@ service::Response move_stock(const AppState& state, service::Request& request) {
                                         [&](const document::Stock& s) { return s.id == stock_id; });
         if (found == stocks.end()) return fail(EditFailure::not_found("no stock " + stock_id));
         if (to >= stocks.size())
-          return fail(EditFailure::invalid("no place " + std::to_string(to) + " among " +
-                                           std::to_string(stocks.size()) + " stocks"));
+          return fail(EditFailure::invalid("to = " + std::to_string(to) + " is past the design's " +
+                                           std::to_string(stocks.size()) + " stocks: give a place from 0 to " +
+                                           std::to_string(stocks.size() - 1)));
         document::Stock moved = std::move(*found);
         stocks.erase(found);
         stocks.insert(stocks.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
@@ -441,7 +465,8 @@ service::Response list_library_stocks(const AppState& state) {
 
 service::Response save_library_stock(const AppState& state, service::Request& request) {
   const std::string name = path_param(request, "name");
-  if (unicode::trim_white_space(name).empty()) return refusal("invalid_request", "missing name");
+  if (unicode::trim_white_space(name).empty())
+    return refusal("invalid_request", "the library stock's name is blank: name it in the path, /stock-library/{name}");
   // The name comes from the path, past the body's string cap: it is held to
   // the same cap as every other name a request gives.
   if (const std::size_t length = unicode::decode_utf8(name).size(); length > api_model::kRequestTextChars) {
@@ -451,6 +476,17 @@ service::Response save_library_stock(const AppState& state, service::Request& re
   }
   FrameResult<SaveLibraryBody> body = read_request_record(request, save_library_spec());
   if (!body) return std::move(body.error());
+  // One whole source: a design stock names both its design and its stock.
+  if (body->design && !body->stock)
+    return refusal("invalid_request", "stock is missing: a design stock is named by design and stock together");
+  if (body->stock && !body->design)
+    return refusal("invalid_request", "design is missing: a design stock is named by design and stock together");
+  if (!body->design && !body->params)
+    return refusal("invalid_request", "the body names no settings to keep: give design and stock, or params");
+  if (body->params) {
+    if (Status given = check_given_stock_values(*body->params); !given)
+      return refusal("invalid_params", given.error().message);
+  }
   json params = json::object();
   if (body->design && body->stock) {
     Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, *body->design);
@@ -462,9 +498,9 @@ service::Response save_library_stock(const AppState& state, service::Request& re
     const document::Stock* stock = find_stock(*stocks, *body->stock);
     if (stock == nullptr) return refusal("not_found", "unknown stock: " + *body->stock);
     params = param_map_to_json(stock->params);
-  } else if (body->params) {
-    if (Status given = check_given_stock_values(*body->params); !given)
-      return refusal("invalid_params", given.error().message);
+    // The params given are laid over the design stock's.
+    if (body->params) params = laid_over(std::move(params), *body->params);
+  } else {
     params = *body->params;
   }
   const std::string path = stock_library_path_for(state.library);

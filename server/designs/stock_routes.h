@@ -19,7 +19,8 @@
 namespace kolvo::server {
 
 // PATCH /designs/{id}/stock {"patch": {…}}: rebuild_session_with_settings;
-// 400 invalid_request "missing patch" for a blank body or no patch.
+// 400 invalid_request "patch is missing: the request body must give it" for a
+// blank body or no patch.
 service::Response set_stock(const AppState& state, service::Request& request);
 
 // POST /designs/{id}/stocks {"name"?, "params"?, "copy"?, "library"?}: a new
@@ -67,9 +68,11 @@ Result<void, ApiError> remove_design_stock(const std::shared_ptr<DesignSession>&
 Result<void, ApiError> append_new_stock(const std::shared_ptr<DesignSession>& session, const std::string& name,
                                         const nlohmann::ordered_json& params);
 
-// A copy right after its source ("{name} (copy)", renamed by a second edit
-// when the request names it), a library stock (the library only read;
-// 404 "no library stock {name}"), or a new stock.
+// A copy right after its source ("{name} (copy)" unless the request names
+// it), a library stock (the library only read; 404 "no library stock
+// {name}"), or a new stock; `params` is laid over the copied or library
+// stock's settings, and the whole is one edit, made or refused whole. Copy
+// and library together, or either blank, is 400 invalid_request naming them.
 Result<void, ApiError> add_design_stock(const std::shared_ptr<DesignSession>& session, const AddStockRequest& request,
                                         const std::string& library_path);
 

@@ -29,6 +29,8 @@ constexpr std::array kCodes{
                  "user saved it"},
     ApiErrorCode{"name_in_use", 409, "a component of that name is in the library already, and the save did not ask to "
                                      "replace it"},
+    ApiErrorCode{"unsaved_changes", 409,
+                 "the open design holds changes no file has, and the load does not say to discard them"},
     ApiErrorCode{"payload_too_large", 413, "the request body is longer than the server accepts"},
     ApiErrorCode{"unsupported_media_type", 415, "a request body is sent without a JSON media type"},
     ApiErrorCode{"invalid_placement", 422, "a piece cannot be placed or unplaced"},

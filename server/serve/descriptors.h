@@ -22,4 +22,7 @@ std::optional<std::uint64_t> raise_open_file_limit();
 // the descriptor table, some microseconds per thousand open.
 std::optional<std::uint64_t> free_descriptors();
 
+// The soft limit of open files as it stands; none when unlimited or unread.
+std::optional<std::uint64_t> open_file_limit();
+
 }  // namespace kolvo::server

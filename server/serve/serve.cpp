@@ -105,6 +105,14 @@ Response request_timed_out() {
   return error_response(api_error("request_timeout", "the request's body did not arrive in time"));
 }
 
+// A body the HTTP parser refused (a chunk size that is no hexadecimal number,
+// a chunk extension past bounds): answered, then the connection closes. A
+// peer that left mid-body is no refusal: nothing is sent.
+bool malformed_body(const boost::system::error_code& ec) {
+  return ec && ec.category() == http::make_error_code(http::error::bad_chunk).category() &&
+         ec != http::error::partial_message && ec != http::error::end_of_stream;
+}
+
 // Accept failures that pass: a full descriptor table or a peer that left
 // before its connection was taken. Serving goes on after a short pause.
 bool transient_accept_error(const boost::system::error_code& ec) {
@@ -119,6 +127,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)), body_timer(stream.get_executor()) {}
   beast::tcp_stream stream;
   bool idle = true;  // waiting for the next request's header
+  std::chrono::steady_clock::time_point idle_since = std::chrono::steady_clock::now();
   // A body's read is bounded by this timer, not by the stream's own expiry:
   // that one closes the socket, and a late body is still answered 408.
   asio::steady_timer body_timer;
@@ -284,15 +293,41 @@ struct Server::Impl {
 
   // Why a new event stream is refused, or none: past the limit of streams,
   // or with fewer free descriptors than the reserve (descriptors.h says why).
+  // The followers' share is what the limit leaves past the descriptors no
+  // connection holds (the design's files, the listeners) and the reserve, so
+  // connections still upgrading in a burst do not count against it: a burst
+  // admits what fits, and the rest are closed.
   std::optional<std::string> stream_refusal() const {
     if (followers >= config.stream_limit) {
       return "the server follows at most " + std::to_string(config.stream_limit) + " event streams";
     }
     const std::optional<std::uint64_t> left = free_descriptors();
-    if (left && *left < config.descriptor_reserve) {
-      return std::string("the server keeps its last file descriptors for the design's work");
+    const std::optional<std::uint64_t> soft = open_file_limit();
+    if (left && soft) {
+      const std::uint64_t open = *soft - std::min(*left, *soft);
+      const std::uint64_t unconnected = open - std::min<std::uint64_t>(open, connections.size());
+      if (followers + 1 + unconnected + config.descriptor_reserve > *soft)
+        return std::string("the server keeps its last file descriptors for the design's work");
     }
     return std::nullopt;
+  }
+
+  // A connection accepted with fewer free descriptors than the design's work
+  // keeps: the longest idle connection (waiting a second or more for its
+  // next request, which any client may see closed) makes way for it; with
+  // none, the new one is closed at once. Whether the new one may stay.
+  bool make_room_for_connection() {
+    const std::optional<std::uint64_t> left = free_descriptors();
+    if (!left || *left >= config.connection_reserve) return true;
+    const auto now = std::chrono::steady_clock::now();
+    std::shared_ptr<Connection> longest;
+    for (const auto& connection : connections) {
+      if (!connection->idle || now - connection->idle_since < std::chrono::seconds(1)) continue;
+      if (longest == nullptr || connection->idle_since < longest->idle_since) longest = connection;
+    }
+    if (longest == nullptr) return false;
+    longest->close();
+    return true;
   }
 
   // By reference: g++ 12 destroys class temporaries of a co_await
@@ -394,17 +429,27 @@ struct Server::Impl {
 
 asio::awaitable<void> Server::Impl::accept_loop(tcp::acceptor& acceptor) {
   asio::steady_timer pause(io);
+  bool failing = false;
   for (;;) {
     boost::system::error_code ec;
     tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (stopping) co_return;
     if (!ec) {
-      spawn_connection(std::move(socket));
+      failing = false;
+      if (make_room_for_connection()) {
+        spawn_connection(std::move(socket));
+      } else {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+      }
       continue;
     }
     if (ec == asio::error::operation_aborted) co_return;
     if (transient_accept_error(ec)) {
-      log::warn(kLogTarget, "accept failed, retrying: " + ec.message());
+      // Once a run of failures, not once a retry.
+      if (!failing) log::warn(kLogTarget, "accept failed, retrying: " + ec.message());
+      failing = true;
+      if (ec == asio::error::no_descriptors) make_room_for_connection();
       pause.expires_after(std::chrono::milliseconds(100));
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       if (stopping) co_return;
@@ -499,6 +544,11 @@ asio::awaitable<bool> Server::Impl::read_request(Connection& connection, beast::
     } else if (ec == beast::error::timeout && !stopping) {
       in.refusal = request_timed_out();
       in.close_after = true;
+    } else if (malformed_body(ec) && !stopping) {
+      in.refusal = error_response(api_error("invalid_request", "the request body is malformed: " + ec.message() +
+                                                                   "; each chunk of a chunked body starts with its "
+                                                                   "size in hexadecimal digits"));
+      in.close_after = true;
     } else if (ec) {
       co_return false;
     } else {
@@ -579,6 +629,7 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
   bool unread_body = false;
   for (;;) {
     connection->idle = true;
+    connection->idle_since = std::chrono::steady_clock::now();
     if (stopping) break;
     http::request_parser<http::empty_body> head;
     Incoming in;

@@ -64,9 +64,13 @@ struct ServeConfig {
   std::chrono::milliseconds stream_write_timeout{30000};
   // One stream more is closed with 1013.
   std::size_t stream_limit = 1000;
-  // Kept free for the design's work and new connections: a stream that finds
-  // fewer free is closed with 1013.
+  // Kept past the followers for the design's work and plain connections: a
+  // stream that would leave fewer is closed with 1013.
   std::size_t descriptor_reserve = 256;
+  // Kept for the design's own work (its file, its saves, one accept) however
+  // plain connections fill the rest: a connection accepted with fewer free
+  // closes the longest idle one, or is closed itself.
+  std::size_t connection_reserve = 64;
   std::size_t blocking_threads = 0;  // 0: the pool's default
   bool watch_signals = false;        // SIGINT and SIGTERM request the stop
   // Runs outside the token check, for every request (the safety layer).

@@ -102,7 +102,6 @@ TEST_F(CamLibraryRoutes, MachineFilter) {
       {"?machine=laser", "p3"},
       {"?machine=%20laser+", "p3"},
       {"?machine=router", "p1 p2 p4 p5"},
-      {"?machine=plasma&machine=laser", "p3"},
       {"?machine", "p1 p2 p3 p4 p5"},
   };
   for (const Case& c : cases) {
@@ -126,8 +125,10 @@ TEST_F(CamLibraryRoutes, BadFilterIsRefusedBeforeTheCamApplicationIsAsked) {
   const std::size_t before = cam_->log().size();
   expect_exact_error(get("/cam/tools?machine=%20LASER%20"), 400, "invalid_request",
                "machine = 'LASER' is not one of [laser, router]");
-  expect_exact_error(get("/cam/tools?machine=laser&machine=plasma"), 400, "invalid_request",
-               "machine must be 'laser' or 'router', got: plasma");
+  // A repeated filter is refused, never one of its values passed on.
+  for (const char* query : {"machine=laser&machine=plasma", "machine=laser&machine=router"})
+    expect_exact_error(get(std::string("/cam/tools?") + query), 400, "invalid_request",
+                       "Failed to deserialize query string: duplicate field `machine`");
   EXPECT_EQ(cam_->log().size(), before);
   // Also with no CAM application at all.
   const std::string url = cam_->url();

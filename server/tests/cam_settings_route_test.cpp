@@ -62,6 +62,7 @@ TEST_F(CamSettingsRoute, MergesMemberByMemberAndAnswersTheNextRevision) {
     const char* patch;
     const char* member;  // the member of "cam" looked at
     const char* expected;  // its JSON text after the patch; "absent" when left out
+    bool changes = true;   // false: the patch asks for what is so, and the revision stays
   };
   const Step steps[] = {
       {R"({"tabs":{"enabled":true,"size":1}})", "tabs", R"({"enabled":true,"size":3.0})"},
@@ -79,18 +80,19 @@ TEST_F(CamSettingsRoute, MergesMemberByMemberAndAnswersTheNextRevision) {
       {R"({"entry_mode":"helix"})", "entry_mode", R"("helix")"},
       {R"({"entry_mode":"auto"})", "entry_mode", "absent"},
       {R"({"fill_mode":"vcarve"})", "fill_mode", R"("vcarve")"},
-      {R"({"fill_depth_mm":0})", "fill_depth_mm", "0.3"},
+      {R"({"fill_depth_mm":0})", "fill_depth_mm", "0.3", false},
       {R"({"fill_mode":null,"cut_laser":{"power_percent":100,"empty":false}})", "cut_laser",
        R"({"power_percent":100,"speed_mm":null,"empty":false})"},
       {R"({"engrave_tool":""})", "engrave_tool", R"("")"},
-      {"\u00a0\u2003{\"engrave_tool\":\"\"}\u3000", "engrave_tool", R"("")"},
-      {"{}", "engrave_tool", R"("")"},
+      {"\u00a0\u2003{\"engrave_tool\":\"\"}\u3000", "engrave_tool", R"("")", false},
+      {"{}", "engrave_tool", R"("")", false},
   };
   std::int64_t revision = design()["revision"];
   for (const Step& step : steps) {
     SCOPED_TRACE(step.patch);
     const json answer = patched(step.patch);
-    EXPECT_EQ(answer["revision"], ++revision);
+    if (step.changes) ++revision;
+    EXPECT_EQ(answer["revision"], revision);
     const json& cam = answer["cam"];
     if (std::string(step.expected) == "absent") {
       EXPECT_FALSE(cam.contains(step.member)) << cam.dump();
@@ -124,9 +126,9 @@ TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
       {R"({"cut_tool":"x","score_outlines":"yes"})",
        "score_outlines = 'yes' is not true or false; score_outlines takes true or false, or null"},
       {R"({"engrave_laser":{"power_percent":2147483648}})",
-       "engrave_laser.power_percent = 2147483648 is outside [0, 100]"},
+       "engrave_laser.power_percent = 2147483648 is outside [1, 100]"},
       {R"({"cut_laser":{"power_percent":-5}})",
-       "cut_laser.power_percent = -5 is outside [0, 100]"},
+       "cut_laser.power_percent = -5 is outside [1, 100]"},
       {R"({"tabs":[true,4,1]})", "tabs = a list is not an object; tabs takes an object or null"},
       {R"({"tabs":[]})", "tabs = a list is not an object; tabs takes an object or null"},
       {R"({"veneer_laser":[]})", "veneer_laser = a list is not an object; veneer_laser takes an object or null"},
@@ -180,7 +182,7 @@ TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
   EXPECT_EQ(plain.status, 415);
   EXPECT_EQ(json::parse(plain.body, nullptr, false).value("code", ""), "unsupported_media_type");
   const HttpAnswer query = patch("{}", "?compact=yes");
-  expect_error(query, 400, "invalid_request", "Failed to deserialize query string: provided string was not `true` or `false`");
+  expect_error(query, 400, "invalid_request", "Failed to deserialize query string: compact = 'yes' is not `true` or `false`");
   EXPECT_EQ(call("GET", "/designs/" + id_).body, before);
 }
 
@@ -201,6 +203,7 @@ TEST_F(CamSettingsRoute, PublishesUnlessHeldAndNeverRebuilds) {
     EXPECT_EQ(held["revision"], revision);
     EXPECT_EQ(held["cam"]["material"], "oak");
   }
+  // The held change is owed a revision: the next patch publishes it, one that changes nothing included.
   EXPECT_EQ(patched("{}")["revision"], revision + 1);
   {
     std::lock_guard lock(session->mutex);

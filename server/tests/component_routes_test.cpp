@@ -3,7 +3,7 @@
 // products: listing and removing (order, exact names, files left alone),
 // saving items and bundles (read back by Python's tomllib), and adding
 // components to the open design (overrides, the maker fill and its QR
-// fall-back, conditions, partial adds, a failing final rebuild, and an edit
+// fall-back, conditions, a failing member taken back whole, a failing final rebuild, and an edit
 // of another client that waits for the add and survives its failure).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -228,10 +228,12 @@ TEST_F(ComponentRoutes, ListingAndRemovingKeepTheFilesOrderAndExactNames) {
 
 TEST_F(ComponentRoutes, SavingWritesItemsAndBundlesTomllibReadsBack) {
   expect_error(call("POST", "/designs/nope/save-component", ""), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
-  for (const char* body : {"{}", R"({"name":"  "})", R"({"name":null})"}) {
+  for (const char* body : {"{}", R"({"name":null})"}) {
     SCOPED_TRACE(body);
-    expect_error(call("POST", "/designs/nope/save-component", body), 400, "invalid_request", "missing name");
+    expect_error(call("POST", "/designs/nope/save-component", body), 400, "invalid_request", "name is missing: the request body must give it");
   }
+  expect_error(call("POST", "/designs/nope/save-component", R"({"name":"  "})"), 400, "invalid_request",
+               "name is blank: the request body must give it");
   // The document's record is an object, never the members in a list.
   expect_error(call("POST", "/designs/nope/save-component", "[]"), 400, "invalid_request",
                "the body must be an object, not a list");
@@ -424,7 +426,7 @@ TEST_F(ComponentRoutes, AnItemThatFailsWithTheMakersCodeIsAddedWithoutIt) {
                "no room for the maker's QR code");
 }
 
-TEST_F(ComponentRoutes, APartialAddKeepsTheItemsBeforeTheFailureAndAFailedRebuildKeepsNone) {
+TEST_F(ComponentRoutes, AFailingMemberOrAFailedRebuildKeepsNoneOfTheComponent) {
   add_item();
   write_library(
       "[mixed]\nitems = [{ product = \"panel\" }, { product = \"panel\", params = { W = 60, MAKER_QR = \"yes\" } }]\n"
@@ -433,8 +435,8 @@ TEST_F(ComponentRoutes, APartialAddKeepsTheItemsBeforeTheFailureAndAFailedRebuil
   const HttpAnswer mixed = add(R"({"name":"mixed"})");
   expect_error(mixed, 422, "not_added", "no room for the maker's QR code");
   json after = design();
-  EXPECT_EQ(after["items"].size(), 2u);  // the first member stayed
-  EXPECT_EQ(after["revision"], revision + 1);
+  EXPECT_EQ(after["items"].size(), 1u);  // the first member was taken back
+  EXPECT_EQ(after["revision"], revision);
   ASSERT_TRUE(await_stock_job(*session_, std::nullopt, 60s));
 
   {
@@ -447,8 +449,8 @@ TEST_F(ComponentRoutes, APartialAddKeepsTheItemsBeforeTheFailureAndAFailedRebuil
   EXPECT_EQ(two.status, 422) << two.body;
   EXPECT_NE(two.body.find("more than once"), std::string::npos) << two.body;
   after = design();
-  EXPECT_EQ(after["items"].size(), 2u);
-  EXPECT_EQ(after["revision"], revision + 1);
+  EXPECT_EQ(after["items"].size(), 1u);
+  EXPECT_EQ(after["revision"], revision);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(events_->updates, before_failure);
   EXPECT_GT(before_failure, 0);

@@ -149,7 +149,7 @@ class CraftedDecalLoads : public testing::RouteFixture {
     test_support::reset_peak_resident();  // the peak starts again from what is resident now
     const long before = test_support::resident_kib();
     MeasuredLoad measured;
-    measured.took = time_taken([&] { measured.answer = call("POST", "/designs/load", json{{"design_path", path}}.dump()); });
+    measured.took = time_taken([&] { measured.answer = call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump()); });
     measured.grown_kib = test_support::peak_resident_kib() - before;
     return measured;
   }

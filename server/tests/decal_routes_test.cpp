@@ -245,9 +245,10 @@ TEST_F(DecalRoutes, APatchChangesOnlyItsFieldsAndKeepsWhatTheApiDoesNotCarry) {
   // A blank patch is no patch: refused, the revision as it was.
   expect_error(patch("a", " "), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
   EXPECT_EQ(design()["revision"], revision);
+  // An empty patch changes nothing, and keeps the revision.
   const HttpAnswer empty = patch("a", "{}");
   ASSERT_EQ(empty.status, 200) << empty.body;
-  EXPECT_EQ(json::parse(empty.body)["revision"], revision + 1);
+  EXPECT_EQ(json::parse(empty.body)["revision"], revision);
 
   // A file named alone replaces the payload.
   const std::string art = folder_.path() + "/art.txt";

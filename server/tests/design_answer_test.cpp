@@ -92,9 +92,9 @@ TEST(DesignFrame, BodyReaderAcceptsArraysUnknownKeysAndBlankBodies) {
     EXPECT_EQ(read->to, std::nullopt);
   }
   FrameResult<MoveRequest> refused =
-      read_request_record(with_body("  "), move_spec(), BlankBody::Refused, "missing to");
+      read_request_record(with_body("  "), move_spec(), BlankBody::Refused, "to is missing: the request body must give it");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(message_of(refused.error()), "missing to");
+  EXPECT_EQ(message_of(refused.error()), "to is missing: the request body must give it");
   // Other white space than JSON's around a value is no JSON.
   EXPECT_FALSE(read_request_record(with_body("\u00a0{}"), move_spec()));
   FrameResult<MoveRequest> broken = read_request_record(with_body("{\"label\":\"\xff\"}"), move_spec());
@@ -116,8 +116,8 @@ TEST(DesignFrame, CompactQuery) {
       {"compact=true", true, ""},
       {"compact=false", false, ""},
       {"x=1&compact=true", true, ""},
-      {"compact=1", std::nullopt, "provided string was not `true` or `false`"},
-      {"compact=TRUE", std::nullopt, "provided string was not `true` or `false`"},
+      {"compact=1", std::nullopt, "compact = '1' is not `true` or `false`"},
+      {"compact=TRUE", std::nullopt, "compact = 'TRUE' is not `true` or `false`"},
       {"compact=true&compact=false", std::nullopt, "duplicate field `compact`"},
   };
   for (const Case& c : cases) {

@@ -73,8 +73,12 @@ class DesignFiles : public testing::RouteFixture {
 
   json design(const std::string& id) { return json::parse(call("GET", "/designs/" + id).body, nullptr, false); }
   static std::string path_body(const std::string& path) { return json{{"design_path", path}}.dump(); }
+  // A load over whatever is open, its unsaved changes dropped.
+  static std::string load_body(const std::string& path) {
+    return json{{"design_path", path}, {"discard_unsaved", true}}.dump();
+  }
   HttpAnswer save(const std::string& path) { return call("POST", "/designs/" + id_ + "/save", path_body(path)); }
-  HttpAnswer load(const std::string& path) { return call("POST", "/designs/load", path_body(path)); }
+  HttpAnswer load(const std::string& path) { return call("POST", "/designs/load", load_body(path)); }
   void add_item(const std::string& product) {
     const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", json{{"product", product}}.dump());
     ASSERT_EQ(added.status, 201) << product << ": " << added.body;
@@ -207,7 +211,7 @@ TEST_F(DesignFiles, TwoServersSavingOneFileNeverSilentlyReplaceEachOther) {
     SCOPED_TRACE(first == 0 ? "this server first" : "the other server first");
     std::string ids[2];
     for (int k : {0, 1}) {
-      const HttpAnswer loaded = call_at(*servers[k], "POST", "/designs/load", path_body(path));
+      const HttpAnswer loaded = call_at(*servers[k], "POST", "/designs/load", load_body(path));
       ASSERT_EQ(loaded.status, 201) << loaded.body;
       ids[k] = json::parse(loaded.body)["id"];
     }
@@ -396,9 +400,9 @@ TEST_F(DesignFiles, SaveReadsItsBodyBeforeTheLookup) {
   const Case cases[] = {
       {"", 400, "the request body is missing"},
       {"  \n", 400, "the request body is missing"},
-      {"{}", 400, "missing design_path"},
-      {R"({"design_path":null})", 400, "missing design_path"},
-      {R"({"design_path":"   "})", 400, "missing design_path"},
+      {"{}", 400, "design_path is missing: the request body must give it"},
+      {R"({"design_path":null})", 400, "design_path is missing: the request body must give it"},
+      {R"({"design_path":"   "})", 400, "design_path is blank: the request body must give it"},
       {R"({"design_path":5})", 400, ""},
       {R"({"design_path":"a","design_path":"b"})", 400, "duplicate field `design_path`"},
       {R"(["a","b"])", 400, ""},
@@ -475,11 +479,13 @@ TEST_F(DesignFiles, AnEditDuringTheWriteLeavesTheDesignUnsaved) {
   EXPECT_EQ(sqlite(path, "SELECT count(*) FROM extra_node WHERE text_value = 'oak';"), "0\n");
   EXPECT_EQ(after["saved"], false);
 
-  // Saved again with nothing in between: saved, one revision more each time.
+  // Saved again with nothing in between: saved, one revision more; saved once
+  // more there, nothing the followers hold changes and the revision stays.
   const int revision = after["revision"];
   ASSERT_EQ(save(path).status, 204);
+  EXPECT_EQ(design(id_)["revision"], revision + 1);
   ASSERT_EQ(save(path).status, 204);
-  EXPECT_EQ(design(id_)["revision"], revision + 2);
+  EXPECT_EQ(design(id_)["revision"], revision + 1);
   EXPECT_EQ(design(id_)["saved"], true);
 }
 
@@ -505,8 +511,8 @@ TEST_F(DesignFiles, FilesThatAreNotDesignsAreNotLoadable) {
     EXPECT_EQ(current["id"], id_);
     EXPECT_EQ(current["revision"], before["revision"]);
   }
-  expect_error(call("POST", "/designs/load", "{}"), 400, "invalid_request", "missing design_path");
-  EXPECT_EQ(call("POST", "/designs/load", path_body(yaml), {"Content-Type: text/plain"}).status, 415);
+  expect_error(call("POST", "/designs/load", "{}"), 400, "invalid_request", "design_path is missing: the request body must give it");
+  EXPECT_EQ(call("POST", "/designs/load", load_body(yaml), {"Content-Type: text/plain"}).status, 415);
 }
 
 TEST_F(DesignFiles, YamlDesignOpensAsALegacyDesign) {
@@ -772,10 +778,10 @@ TEST_F(DesignFiles, LoadAnswersTheCompactFormWhenAsked) {
   const std::string path = file("compact.kolvo");
   ASSERT_EQ(save(path).status, 204);
   const std::string before = design("current")["id"];
-  const HttpAnswer refused = call("POST", "/designs/load?compact=yes", path_body(path));
-  expect_error(refused, 400, "invalid_request", "Failed to deserialize query string: provided string was not `true` or `false`");
+  const HttpAnswer refused = call("POST", "/designs/load?compact=yes", load_body(path));
+  expect_error(refused, 400, "invalid_request", "Failed to deserialize query string: compact = 'yes' is not `true` or `false`");
   EXPECT_EQ(design("current")["id"], before);  // refused before the file was read
-  const HttpAnswer compact = call("POST", "/designs/load?compact=true", path_body(path));
+  const HttpAnswer compact = call("POST", "/designs/load?compact=true", load_body(path));
   ASSERT_EQ(compact.status, 201) << compact.body;
   EXPECT_EQ(json::parse(compact.body)["items"].size(), 1u);
 }

@@ -142,7 +142,7 @@ TEST_F(DesignSessions, OpenReadReplaceAndClose) {
   EXPECT_EQ(call("GET", "/designs/" + id + "?compact=false").body, created.body);
   EXPECT_EQ(call("GET", "/designs/" + id + "?compact=true&other=1").body, created.body);
   const HttpAnswer bad = call("GET", "/designs/" + id + "?compact=1");
-  expect_error(bad, 400, "invalid_request", "Failed to deserialize query string: provided string was not `true` or `false`");
+  expect_error(bad, 400, "invalid_request", "Failed to deserialize query string: compact = '1' is not `true` or `false`");
 
   // Ids compare byte for byte.
   std::string upper = id;

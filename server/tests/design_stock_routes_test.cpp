@@ -97,8 +97,8 @@ TEST_F(DesignStockRoutes, TheSharedStockPatchMergesChecksAndRebuilds) {
   };
   const Refusal refusals[] = {
       {" \n ", "the request body is missing: the body must be a JSON object"},
-      {"{}", "missing patch"},
-      {R"({"patch":null})", "missing patch"},
+      {"{}", "patch is missing: the request body must give it"},
+      {R"({"patch":null})", "patch is missing: the request body must give it"},
       {"[]", "the body must be an object, not a list"},
       {R"({"patch":5})", "patch = 5 is not an object; patch takes an object or null"},
       {R"("patch")", "the body must be an object, not 'patch'"},
@@ -117,8 +117,9 @@ TEST_F(DesignStockRoutes, TheSharedStockPatchMergesChecksAndRebuilds) {
   EXPECT_EQ(call("PATCH", design_path("/stock"), R"({"patch":{}})", {"Content-Type: text/plain"}).status, 415);
 
   const json before = design();
+  // A patch that changes nothing keeps the revision.
   const json same = edited("PATCH", "/stock", R"({"patch":{}})");
-  EXPECT_EQ(same["revision"], before["revision"].get<int>() + 1);
+  EXPECT_EQ(same["revision"], before["revision"]);
   EXPECT_EQ(same["stock"], before["stock"]);
   const json kerf = edited("PATCH", "/stock", R"({"patch":{"KERF":0.3}})");
   EXPECT_EQ(kerf["stock"]["KERF"], 0.3);
@@ -193,21 +194,31 @@ TEST_F(DesignStockRoutes, NewAndCopiedStocksLandWhereTheyShould) {
   expect_refused("POST", "/stocks", R"({"name":5})", 400, "invalid_request",
                  "name = 5 is not a text; name takes a text of at most 4096 characters or null");
 
-  // Copying place 2 of four puts the copy at place 3; params are ignored, and
-  // so is the library.
-  const json copied = add_stock(R"({"copy":"stock-3","params":{"T":2},"library":"anything"})");
+  // One source at a time: a copy and a library stock together are refused,
+  // as is a blank one, and nothing changes.
+  const json four = design();
+  expect_refused("POST", "/stocks", R"({"copy":"stock-3","params":{"T":2},"library":"anything"})", 400,
+                 "invalid_request", "copy and library name two stocks to start from; give one of them");
+  expect_refused("POST", "/stocks", R"({"copy":" "})", 400, "invalid_request",
+                 "copy is blank: give the id of the design stock to copy");
+  EXPECT_EQ(design(), four);
+  // Copying place 2 of four puts the copy at place 3, the params given laid
+  // over the copied ones.
+  const json copied = add_stock(R"({"copy":"stock-3","params":{"T":2}})");
   EXPECT_EQ(stock_ids(copied), (std::vector<std::string>{"stock-1", "stock-2", "stock-3", "stock-5", "stock-4"}));
   EXPECT_EQ(stock_of(copied, "stock-5")["given_name"], "Oak (copy)");
-  EXPECT_EQ(stock_of(copied, "stock-5")["params"], stock_of(copied, "stock-3")["params"]);
+  json meant = stock_of(copied, "stock-3")["params"];
+  meant["T"] = 2;
+  EXPECT_EQ(stock_of(copied, "stock-5")["params"], meant);
   EXPECT_EQ(stock_of(add_stock(R"({"copy":"stock-5"})"), "stock-6")["given_name"], "Oak (copy) (copy)");
-  // A copy of an unnamed stock keeps its shown name; an empty name is a
-  // second edit, two revisions up.
+  // A copy of an unnamed stock keeps its shown name; a name given is the
+  // copy's in the same edit, one revision up.
   const json default_copy = add_stock(R"({"copy":"stock-1"})");
   EXPECT_EQ(stock_ids(default_copy)[1], "stock-7");
   EXPECT_EQ(stock_of(default_copy, "stock-7")["given_name"], stock_of(default_copy, "stock-1")["name"].get<std::string>() + " (copy)");
   const int revision = default_copy["revision"];
   const json renamed = add_stock(R"({"copy":"stock-3","name":""})");
-  EXPECT_EQ(renamed["revision"], revision + 2);
+  EXPECT_EQ(renamed["revision"], revision + 1);
   EXPECT_EQ(stock_of(renamed, "stock-8")["given_name"], "");
 }
 
@@ -238,7 +249,7 @@ TEST_F(DesignStockRoutes, AStockIsRenamedAndRepatchedInPlace) {
     const json same = edited("PATCH", "/stocks/stock-2", body);
     EXPECT_EQ(same["stocks"], before["stocks"]) << body;
   }
-  EXPECT_EQ(design()["revision"], before["revision"].get<int>() + 2);
+  EXPECT_EQ(design()["revision"], before["revision"]);  // edits that change nothing keep it
 
   EXPECT_EQ(stock_of(edited("PATCH", "/stocks/stock-2", R"({"name":"  Oak  "})"), "stock-2")["given_name"], "Oak");
   const json blank = edited("PATCH", "/stocks/stock-2", R"({"name":" "})");
@@ -315,14 +326,15 @@ TEST_F(DesignStockRoutes, MovingAStockReordersAndPicksTheDefault) {
   EXPECT_EQ(stock_ids(edited("POST", "/stocks/stock-3/move", R"({"to":2})")),
             (std::vector<std::string>{"stock-1", "stock-2", "stock-3"}));
   const int revision = design()["revision"];
-  EXPECT_EQ(edited("POST", "/stocks/stock-2/move", R"({"to":1})")["revision"], revision + 1);
+  EXPECT_EQ(edited("POST", "/stocks/stock-2/move", R"({"to":1})")["revision"], revision);  // already there
 
-  expect_refused("POST", "/stocks/stock-2/move", R"({"to":3})", 400, "invalid_request", "no place 3 among 3 stocks");
+  expect_refused("POST", "/stocks/stock-2/move", R"({"to":3})", 400, "invalid_request",
+                 "to = 3 is past the design's 3 stocks: give a place from 0 to 2");
   expect_refused("POST", "/stocks/Stock-2/move", R"({"to":0})", 404, "not_found", "no stock Stock-2");
   for (const char* body : {"", " "})
     expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "the request body is missing: the body must be a JSON object");
   for (const char* body : {"{}", R"({"to":null})"})
-    expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "missing to");
+    expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "to is missing: the request body must give it");
   expect_refused("POST", "/stocks/stock-2/move", "[]", 400, "invalid_request", "the body must be an object, not a list");
   expect_refused("POST", "/stocks/stock-2/move", R"({"to":-1})", 400, "invalid_request",
                  "to = -1 is outside [0, 2147483647]");
@@ -344,15 +356,30 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
   };
   // A blank body is no stock: refused, where it once saved one without settings.
   EXPECT_EQ(put("Empty", "").status, 400);
-  EXPECT_EQ(put("Empty", "{}").body, R"({"name":"Empty","params":{}})");
-  EXPECT_EQ(put("Oak", R"({"design":")" + id_ + R"(","params":{"T":12,"MATERIAL":"Oak"}})").body,
+  // Half a source, or none, is refused and the file stays as it was; params
+  // alone are a whole one, an empty set included.
+  const auto untouched = testing::read_whole_file(file);
+  const auto refused_put = [&](const std::string& name, const std::string& body, const std::string& message) {
+    SCOPED_TRACE(body);
+    testing::expect_error(put(name, body), 400, "invalid_request", message);
+  };
+  const std::string no_source = "the body names no settings to keep: give design and stock, or params";
+  refused_put("Empty", "{}", no_source);
+  refused_put("Empty", R"({"params":null})", no_source);
+  refused_put("Empty", R"({"design":null,"stock":null})", no_source);
+  refused_put("Oak", R"({"design":")" + id_ + R"(","params":{"T":12}})",
+              "stock is missing: a design stock is named by design and stock together");
+  refused_put("Oak", R"({"stock":"stock-1"})", "design is missing: a design stock is named by design and stock together");
+  EXPECT_EQ(testing::read_whole_file(file), untouched);
+  EXPECT_EQ(put("Empty", R"({"params":{}})").body, R"({"name":"Empty","params":{}})");
+  EXPECT_EQ(put("Oak", R"({"params":{"T":12,"MATERIAL":"Oak"}})").body,
             R"({"name":"Oak","params":{"T":12,"MATERIAL":"Oak"}})");
   add_stock(R"({"name":"Walnut","params":{"T":7}})");
   const HttpAnswer from_design =
       put("%20Walnut", R"({"design":")" + id_ + R"(","stock":"stock-2","params":{"T":1}})");
   EXPECT_EQ(from_design.status, 200) << from_design.body;
   EXPECT_EQ(json::parse(from_design.body)["name"], " Walnut");
-  EXPECT_EQ(json::parse(from_design.body)["params"]["T"], 7);
+  EXPECT_EQ(json::parse(from_design.body)["params"]["T"], 1);  // the params laid over the design stock's
   // Keeping a name again keeps its place.
   put("Oak", R"({"params":{"T":15}})");
   const json listed = json::parse(call("GET", "/stock-library").body);
@@ -367,7 +394,7 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
     std::string code, message;
   };
   const std::vector<Refusal> refusals = {
-      {"%20%20", "not json", 400, "invalid_request", "missing name"},
+      {"%20%20", "not json", 400, "invalid_request", "the library stock's name is blank: name it in the path, /stock-library/{name}"},
       {std::string(5'000, 'n'), "{}", 400, "invalid_request",
        "a library stock's name holds 5000 characters, more than the 4096 a name may hold"},
       {"Ash", "null", 400, "invalid_request", "the body must be an object, not null"},
@@ -397,7 +424,8 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
   EXPECT_EQ(stock_of(add_stock(R"({"library":"Oak"})"), "stock-4")["params"]["T"], 15);
   EXPECT_EQ(stock_of(add_stock(R"({"library":" Walnut","name":""})"), "stock-5")["given_name"], "");
   expect_refused("POST", "/stocks", R"({"library":"oak"})", 404, "not_found", "no library stock oak");
-  expect_refused("POST", "/stocks", R"({"library":""})", 404, "not_found", "no library stock ");
+  expect_refused("POST", "/stocks", R"({"library":""})", 400, "invalid_request",
+                 "library is blank: give the name of the library stock to copy");
   // The library takes no value off the stock form; one a library file already
   // holds (written by hand) still stays out of a design.
   const HttpAnswer bad = put("Bad", R"({"params":{"T":-2}})");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -607,6 +609,124 @@ TEST_F(EventStreams, FollowersAreRefusedBeforeTheServerRunsOutOfDescriptors) {
   ASSERT_TRUE(wait_followers(id, followers.size()));
   const std::unique_ptr<Follower> admitted = follow("/designs/" + id + "/events");
   EXPECT_TRUE(admitted->wait_entry("frame:"));
+}
+
+// Followers and plain idle connections held by another process (one
+// descriptor each on the server's side), in two steps: a burst of followers
+// sent at once, then idle connections that asked once and wait. It writes
+// "{admitted} {refused} {idle kept}" to the report and holds every socket
+// until the done file appears.
+constexpr const char* kHolderScript = R"(
+import os, resource, select, socket, sys, time
+port, path, burst, idle, report, done = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6]
+hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+upgrade = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+           "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n" % (path, port)).encode()
+def connect():
+    s = socket.create_connection(("127.0.0.1", port), timeout=30)
+    s.settimeout(None)
+    return s
+followers = []
+for _ in range(burst):
+    try:
+        s = connect(); s.sendall(upgrade); followers.append(s)
+    except OSError:
+        pass
+# Each answer: the 101 and a first frame, a Close (0x88) for a refused one.
+admitted, refused, got = [], 0, {s: b"" for s in followers}
+deadline = time.time() + 60
+while got and time.time() < deadline:
+    ready, _, _ = select.select(list(got), [], [], 1)
+    for s in ready:
+        chunk = s.recv(65536)
+        data = got[s] + chunk
+        head = data.find(b"\r\n\r\n")
+        if not chunk or (head >= 0 and len(data) > head + 4):
+            del got[s]
+            if chunk and data.startswith(b"HTTP/1.1 101") and data[head + 4] != 0x88:
+                admitted.append(s)
+            else:
+                refused += 1
+                s.close()
+        else:
+            got[s] = data
+kept = []
+for _ in range(idle):
+    try:
+        s = connect(); s.sendall(b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        s.settimeout(30)
+        if s.recv(4096).startswith(b"HTTP/1.1 200"):
+            kept.append(s)
+        s.settimeout(None)
+    except OSError:
+        pass
+with open(report, "w") as out:
+    out.write("%d %d %d\n" % (len(admitted), refused, len(kept)))
+while not os.path.exists(done) and time.time() < deadline + 120:
+    time.sleep(0.05)
+)";
+
+// Under a soft limit of 1,024 open files a burst of a thousand followers
+// admits what fits and closes the rest with 1013, and 256 idle connections
+// beside them never take the design's own descriptors: a save of the design,
+// `/health` and an edit are answered at once, the longest idle connection
+// giving way to each new one, and a run of full-table accept failures is
+// logged once, not once a retry.
+TEST_F(EventStreams, ABurstOfFollowersAndIdleConnectionsLeaveTheDesignItsDescriptors) {
+  const std::string id = create();
+  ScopedDescriptorLimit descriptors(1024);
+  ASSERT_EQ(descriptors.current(), 1024u) << "the hard limit is below the usual soft one";
+  const std::string script = folder_->path() + "/holder.py";
+  const std::string report = folder_->path() + "/report.txt";
+  const std::string done = folder_->path() + "/done";
+  ASSERT_TRUE(test_support::write_whole_file(script, kHolderScript));
+  // Opened before the descriptors run short, so the report is read however
+  // few the server leaves this process.
+  const int report_fd = ::open(report.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(report_fd, 0);
+  const auto report_text = [report_fd] {
+    char text[128] = {};
+    const ssize_t n = ::pread(report_fd, text, sizeof text - 1, 0);
+    return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+  };
+  using test_support::shell_quoted;
+  auto holder = std::async(std::launch::async, [&] {
+    return test_support::run_command("/usr/bin/python3 " + shell_quoted(script) + " " +
+                                     std::to_string(server_->port()) + " /designs/" + id + "/events 1000 256 " +
+                                     shell_quoted(report) + " " + shell_quoted(done) + " 2>&1");
+  });
+  const auto hang_guard = std::chrono::steady_clock::now() + 180s;
+  while (!report_text().ends_with("\n") && std::chrono::steady_clock::now() < hang_guard &&
+         holder.wait_for(10ms) != std::future_status::ready) {
+  }
+  std::size_t admitted = 0, refused = 0, idle = 0;
+  std::istringstream(report_text()) >> admitted >> refused >> idle;
+  ::close(report_fd);
+  EXPECT_GT(admitted, 100u) << "a burst admits what fits";
+  EXPECT_EQ(admitted + refused, 1000u) << "every follower of the burst is answered";
+  EXPECT_EQ(parts_->events->follower_count(id), admitted);
+  std::this_thread::sleep_for(1100ms);  // the idle ones are now idle long enough to give way
+
+  // The design's own work, with every descriptor but the reserve in use.
+  const std::string saved = folder_->path() + "/saved.kolvo";
+  Result<HttpAnswer> save = http_call(HttpCall{.method = "POST",
+                                               .url = server_->url("/designs/" + id + "/save"),
+                                               .headers = {"Content-Type: application/json"},
+                                               .body = json{{"design_path", saved}}.dump()});
+  ASSERT_TRUE(save);
+  EXPECT_EQ(save->status, 204) << save->body;
+  EXPECT_EQ(call("GET", "/health").status, 200);
+  Result<HttpAnswer> edit = http_call(HttpCall{.method = "PATCH",
+                                               .url = server_->url("/designs/" + id + "/stock"),
+                                               .headers = {"Content-Type: application/json"},
+                                               .body = std::string(R"({"patch": {"KERF": 0.25}})")});
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->status, 200) << edit->body.substr(0, 200);
+  EXPECT_EQ(call("GET", "/designs/" + id).status, 200);
+  std::ofstream(done) << "done\n";
+  const test_support::CommandRun held = holder.get();
+  EXPECT_EQ(held.status, 0) << held.output;
 }
 
 // A stop that would wait ten minutes for a stream's writes (the grace and the

@@ -88,8 +88,10 @@ class FolderExport : public testing::RouteFixture {
 
 TEST_F(FolderExport, BodiesAreRefusedBeforeTheDesignIsLookedUp) {
   const std::string path = "/designs/" + id_ + "/export/files";
-  for (const char* body : {"{}", R"({"dir":null})", R"({"dir":"   "})", R"({"dir":"\u2003\t"})"})
-    expect_error(call("POST", path, std::string(body)), 400, "invalid_request", "missing dir");
+  for (const char* body : {"{}", R"({"dir":null})"})
+    expect_error(call("POST", path, std::string(body)), 400, "invalid_request", "dir is missing: the request body must give it");
+  for (const char* body : {R"({"dir":"   "})", R"({"dir":"\u2003\t"})"})
+    expect_error(call("POST", path, std::string(body)), 400, "invalid_request", "dir is blank: the request body must give it");
   expect_error(call("POST", path, std::string()), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
   expect_error(call("POST", path, "[]"), 400, "invalid_request", "the body must be an object, not a list");
   // A wrong kind beats an unknown design.

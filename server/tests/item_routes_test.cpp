@@ -200,7 +200,7 @@ TEST_F(ItemRoutes, SetItemReadsItsBodyStrictly) {
       {R"({"decals": [], "decals": []})", "duplicate field `decals`"},
       {R"({"placing": {"mode": null}})", "placing.mode = null is not one of [auto, fixed, distribute]"},
       {R"({"mounts": [{"part": "front", "x": null}]})", "mounts[0].x = null is not a number"},
-      {R"({"mounts": [{"x": 1}]})", "missing mounts[0].part"},
+      {R"({"mounts": [{"x": 1}]})", "mounts[0].part is missing: mounts[0] must give it"},
       {R"({"stock_roles": {"walls": null}})", "stock_roles.walls = null is not a text"},
       {R"({"placing": []})", "placing = a list is not an object; placing takes an object or null"},
       {R"({} x)", "trailing characters"},
@@ -216,11 +216,14 @@ TEST_F(ItemRoutes, SetItemReadsItsBodyStrictly) {
   }
   EXPECT_EQ(revision(), before);
 
-  // All-null members are an empty patch: still rebuilt, a new revision and its design-updated.
-  const int updates = events_->updates;
+  // All-null members are an empty patch: it changes nothing, so nothing is
+  // rebuilt and the revision stays; the next real change is the next revision.
   const HttpAnswer empty = patch(panel, R"({"decals": null, "mounts": null, "placing": null, "params": null})");
   ASSERT_EQ(empty.status, 200) << empty.body;
-  EXPECT_EQ(json::parse(empty.body)["revision"], before + 1);
+  EXPECT_EQ(json::parse(empty.body)["revision"], before);
+  const int updates = events_->updates;
+  ASSERT_EQ(patch(panel, R"({"quantity": 2})").status, 200);
+  EXPECT_EQ(revision(), before + 1);
   for (int wait = 0; wait < 1500 && events_->updates == updates; ++wait) std::this_thread::sleep_for(20ms);
   EXPECT_GT(events_->updates, updates);
   // A quantity of -3 is refused by the document's bounds, before the edit.
@@ -260,10 +263,10 @@ TEST_F(ItemRoutes, SetItemChangesPropertiesAndRefusesBadValues) {
        "unknown mount placement: middle"},
       {R"({"mounts": [{"part": "front", "diameter": 3, "placement": "top_left"}]})", 400, "invalid_params",
        "unknown mount anchor: "},
-      {R"({"decals": [{"kind": "text"}], "placing": {"mode": "bad"}})", 400, "invalid_request",
+      {R"({"decals": [{"part": "front", "kind": "text", "block": "b"}], "placing": {"mode": "bad"}})", 400, "invalid_request",
        "placing.mode = 'bad' is not one of [auto, fixed, distribute]"},
       {R"({"decals": [{"kind": "text"}], "placing": {"mode": "auto"}})", 400, "invalid_request",
-       "a decal needs a part"},
+       "decals[0].part is missing: decals[0] must give it"},
       {R"({"params": {"W": 999}})", 400, "invalid_params", "a 999 mm panel cannot be built"},
       {R"({"params": {"LID_TEXT": "hello"}})", 400, "invalid_params",
        "LID_TEXT \"hello\" is not used while LID == 'yes' does not hold; change what it depends on first"},
@@ -301,7 +304,7 @@ TEST_F(ItemRoutes, SetItemChangesPropertiesAndRefusesBadValues) {
   EXPECT_EQ(changed["mounts"].size(), 2u);
   ASSERT_EQ(patch(panel, R"({"mounts": []})").status, 200);
   EXPECT_EQ(item(panel)["mounts"].size(), 0u);
-  EXPECT_EQ(revision(), before + 5);
+  EXPECT_EQ(revision(), before + 4);  // LID_TEXT was already "hi": that patch changed nothing
 }
 
 TEST_F(ItemRoutes, DecalIdsStayWhileTheirDecalIsUnchanged) {
@@ -355,12 +358,16 @@ TEST_F(ItemRoutes, OrdersShareTheirPlacing) {
   EXPECT_FALSE(item(c).contains("placing"));
   ASSERT_EQ(patch(a, R"({"order": "1"})").status, 200);
   EXPECT_EQ(item(a)["placing"]["mode"], "fixed");
-  // Auto with a width stores no width.
-  ASSERT_EQ(patch(a, R"({"placing": {"mode": "auto", "width": 300}})").status, 200);
+  // Auto with a width would drop the width: refused, the order's placing kept.
+  expect_error(patch(a, R"({"placing": {"mode": "auto", "width": 300}})"), 400, "invalid_params",
+               "placing.width = 300 sizes a fixed order only, and placing.mode is auto; give placing.mode fixed with "
+               "it, or leave the size out");
+  EXPECT_EQ(item(a)["placing"]["mode"], "fixed");
+  ASSERT_EQ(patch(a, R"({"placing": {"mode": "auto"}})").status, 200);
   EXPECT_FALSE(item(b).contains("placing"));
   {
     std::lock_guard lock(session_->mutex);
-    EXPECT_EQ(session_->state.items[1].body.placing, document::OrderPlacing::automatic());  // no width kept
+    EXPECT_EQ(session_->state.items[1].body.placing, document::OrderPlacing::automatic());
   }
 }
 
@@ -469,7 +476,7 @@ TEST_F(ItemRoutes, ParamFilesAreReadCheckedAndBounded) {
 
 TEST_F(ItemRoutes, AddItemBuildsFromTheCatalog) {
   expect_error(call("POST", items_path(), ""), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
-  expect_error(call("POST", items_path(), R"({"product": null})"), 400, "invalid_request", "missing product");
+  expect_error(call("POST", items_path(), R"({"product": null})"), 400, "invalid_request", "product is missing: the request body must give it");
   expect_error(call("POST", items_path(), R"({"product": "Panel"})"), 404, "not_found", "unknown product: Panel");
   expect_error(call("POST", "/designs/other/items", R"({"product": "panel"})"), 404, "not_found",
                "unknown design: other");
@@ -482,7 +489,7 @@ TEST_F(ItemRoutes, AddItemBuildsFromTheCatalog) {
       {R"({"product": "panel", "quantity": -3})", "quantity = -3 is outside [1, 2147483647]"},
       {R"({"product": "panel", "params": {"W": 15}})",
        "unknown field `params`; the body takes only product, quantity, decals, order, stock and stock_roles"},
-      {R"({"product": "panel", "decals": [{"part": "front"}]})", "a decal needs a kind"},
+      {R"({"product": "panel", "decals": [{"part": "front"}]})", "decals[0].kind is missing: decals[0] must give it"},
       {R"({"product": "panel", "stock": "stock-7"})", "no stock stock-7"},
   };
   for (const Case& c : refused) {
@@ -635,7 +642,7 @@ TEST_F(ItemRoutes, AFitIsSavedAsTheHostsPlaceAndOpensOnTheSameItem) {
                            testing::shell_quoted("SELECT product || ':' || ifnull(fits_in, '-') FROM item ORDER BY position;"));
   EXPECT_EQ(rows.output, "tray:1\nproject_box:-\nproject_box_lid:1\n");
 
-  const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+  const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump());
   ASSERT_EQ(loaded.status, 201) << loaded.body;
   const json opened = json::parse(loaded.body)["items"];
   ASSERT_EQ(opened.size(), 3u);
@@ -736,7 +743,7 @@ TEST_F(ItemRoutes, ASizePresetSetsItsValuesAndRefusesOthers) {
   ASSERT_EQ(custom.status, 200) << custom.body;
   EXPECT_EQ(item(panel)["params"]["W"], 120);
   EXPECT_EQ(item(panel)["params"]["SIZE"], "custom");
-  EXPECT_EQ(revision(), before + 3);
+  EXPECT_EQ(revision(), before + 2);  // the second patch asked for what the preset already held
 }
 
 // The API document's item request records list the members their readers

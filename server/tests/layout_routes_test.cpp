@@ -255,7 +255,7 @@ TEST_F(LayoutRoutes, EachStocksLayoutIsReachedByItsId) {
   const std::string other = first["placements"][0]["piece_id"];
   expect_error(call("POST", "/layout/place?stock=stock-2",
                     json{{"piece_id", other}, {"board", 0}, {"x", 0.0}, {"y", 0.0}, {"rotation_deg", 0}}.dump()),
-               422, "invalid_placement", "unknown piece: " + other);
+               422, "invalid_placement", "piece_id '" + other + "' names no piece cut from this stock: give the piece_id of one of getLayout's placements");
 
   // Taken out, the piece is in the second stock's palette alone; the fill
   // puts it back.
@@ -298,8 +298,8 @@ TEST_F(LayoutRoutes, ModeSwitchSeedsAndDropsTheLayout) {
   const std::vector<Refusal> refusals = {
       {"", "the request body is missing: the body must be a JSON object"},
       {"   ", "the request body is missing: the body must be a JSON object"},
-      {"{}", "missing mode"},
-      {R"({"mode":null})", "missing mode"},
+      {"{}", "mode is missing: the request body must give it"},
+      {R"({"mode":null})", "mode is missing: the request body must give it"},
       {"[]", "the body must be an object, not a list"},
       {R"({"Mode":"auto"})", "unknown field `Mode`; the body takes only mode"},
       {R"({"mode":" Sideways "})", "mode = ' Sideways ' is not one of [auto, manual]"},
@@ -327,10 +327,11 @@ TEST_F(LayoutRoutes, ModeSwitchSeedsAndDropsTheLayout) {
     std::lock_guard lock(session_->mutex);
     EXPECT_FALSE(session_->state.manual_layout.has_value());
   }
-  // The switch stands though the answer's stock is unknown.
+  // An unknown stock is refused before the switch: the mode and the revision stay.
   expect_error(call("POST", "/layout/mode?stock=nope", R"({"mode":"manual"})"), 404, "not_found",
                "no stock nope");
-  EXPECT_EQ(view(call("GET", "/layout"))["mode"], "manual");
+  EXPECT_EQ(view(call("GET", "/layout"))["mode"], "auto");
+  EXPECT_EQ(revision(), before + 2);
 }
 
 TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
@@ -348,9 +349,9 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
   };
   const std::vector<Refusal> refusals = {
       {"", 400, "invalid_request", "the request body is missing: the body must be a JSON object"},
-      {R"({"piece_id":"2/p0#0","board":0,"x":1})", 400, "invalid_request", "missing y"},
+      {R"({"piece_id":"2/p0#0","board":0,"x":1})", 400, "invalid_request", "y is missing: the request body must give it"},
       {R"({"piece_id":"2/p0#0","board":null,"x":1,"y":1})", 400, "invalid_request",
-       "missing piece_id, board, x or y"},
+       "board is missing: the request body must give it"},
       {R"({"piece_id":"2/p0#0","board":0,"x":1e400,"y":1})", 400, "invalid_request", ""},
       {R"({"piece_id":"2/p0#0","board":0.0,"x":1,"y":1})", 400, "invalid_request", ""},
       {R"({"piece_id":"2/p0#0","board":0,"x":1,"y":1,"rotation_deg":90.0})", 400, "invalid_request", ""},
@@ -367,7 +368,8 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
        "rotationDeg must be a multiple of 90, got 45"},
       {R"({"piece_id":"2/p0#0","board":0,"x":1,"y":1,"rotation_deg":-45})", 422, "invalid_placement",
        "rotationDeg must be a multiple of 90, got -45"},
-      {R"({"piece_id":"9/p0#0","board":0,"x":1,"y":1})", 422, "invalid_placement", "unknown piece: 9/p0#0"},
+      {R"({"piece_id":"9/p0#0","board":0,"x":1,"y":1})", 422, "invalid_placement",
+       "piece_id '9/p0#0' names no piece cut from this stock: give the piece_id of one of getLayout's placements"},
       {R"(["2/p0#0",0,1])", 400, "invalid_request", "the body must be an object, not a list"},
   };
   for (const Refusal& r : refusals) {
@@ -421,8 +423,8 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
 }
 
 // Unplacing returns the piece to the palette; the others keep their order
-// and poses; a piece of the job that is not placed still commits, an id that
-// names no piece is 404.
+// and poses; a piece of the job that is not placed changes nothing (the
+// revision stays), an id that names no piece is 404.
 TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
   expect_error(call("POST", "/layout/unplace", R"({"piece_id":"0/p0#0"})"), 422, "invalid_placement",
                "the design is in auto mode; switch to manual layout first");
@@ -432,7 +434,7 @@ TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
   const std::uint32_t before = revision();
   expect_error(call("POST", "/layout/unplace", ""), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
   for (const std::string body : {"{}", R"({"piece_id":null})"})
-    expect_error(call("POST", "/layout/unplace", body), 400, "invalid_request", "missing piece_id");
+    expect_error(call("POST", "/layout/unplace", body), 400, "invalid_request", "piece_id is missing: the request body must give it");
   expect_error(call("POST", "/layout/unplace", "[]"), 400, "invalid_request", "the body must be an object, not a list");
   EXPECT_EQ(call("POST", "/layout/unplace", R"({"piece_id":7})").status, 400);
 
@@ -449,17 +451,18 @@ TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got["placements"][i]["piece_id"], want[i].piece);
   EXPECT_EQ(revision(), before + 1);
 
-  // Nothing to take out: the list stays, the revision still rises; an
-  // unknown piece or stock is refused and changes nothing.
+  // Nothing to take out: the list and the revision stay; an unknown piece or
+  // stock is refused and changes nothing.
   ASSERT_EQ(call("POST", "/layout/unplace", json{{"piece_id", gone}}.dump()).status, 200);
   EXPECT_EQ(stored(), want);
-  EXPECT_EQ(revision(), before + 2);
+  EXPECT_EQ(revision(), before + 1);
   expect_error(call("POST", "/layout/unplace", R"({"piece_id":"no/such#0"})"), 404, "not_found",
-               "unknown piece: no/such#0");
+               "piece_id 'no/such#0' names no piece cut from this stock: give the piece_id of one of getLayout's "
+               "placements");
   expect_error(call("POST", "/layout/unplace?stock=nope", R"({"piece_id":"no/such#0"})"), 404, "not_found",
                "no stock nope");
   EXPECT_EQ(stored(), want);
-  EXPECT_EQ(revision(), before + 2);
+  EXPECT_EQ(revision(), before + 1);
 
   // Placed again, the piece leaves the palette and its entry is the last.
   const json back = view(place({{"piece_id", gone}, {"board", 0}, {"x", seeded[1].x}, {"y", seeded[1].y},
@@ -499,12 +502,14 @@ TEST_F(LayoutRoutes, AutoFillKeepsHandPlacementsAndPlacesThePalette) {
   EXPECT_EQ(got["placements"].size(), 8u);
   EXPECT_EQ(got["placements"][5]["invalid_reason"], "off_board");
 
-  // Filled again, nothing moves but the revision.
+  // Filled again, nothing moves, the revision neither; an unknown stock is
+  // refused before the fill, and changes nothing.
   view(call("POST", "/layout/auto"));
   EXPECT_EQ(stored(), now);
-  EXPECT_EQ(revision(), before + 2);
+  EXPECT_EQ(revision(), before + 1);
   expect_error(call("POST", "/layout/auto?stock=nope"), 404, "not_found", "no stock nope");
-  EXPECT_EQ(revision(), before + 3);
+  EXPECT_EQ(stored(), now);
+  EXPECT_EQ(revision(), before + 1);
 }
 
 // A placement committed while the fill's nest runs survives: the fill sees
@@ -545,9 +550,11 @@ TEST_F(LayoutRoutes, AutoFillGivesUpOnAChangingLayoutAndStopsAtClose) {
   set_mode("manual");
   const std::string piece = stored().front().piece;
   std::atomic<int> nests = 0;
+  // Each nest moves the piece somewhere new: a place where it already lies
+  // would change nothing.
   ScopedOverride fill_hook(set_fill_nest_hook, [&](const CancelToken&) {
     ++nests;
-    place({{"piece_id", piece}, {"board", 0}, {"x", 0.0}, {"y", 0.0}});
+    place({{"piece_id", piece}, {"board", 0}, {"x", static_cast<double>(nests)}, {"y", 0.0}});
   });
   expect_error(call("POST", "/layout/auto"), 422, "invalid_placement",
                "the layout changed while the palette was being filled; fill it again");

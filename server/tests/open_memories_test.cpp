@@ -61,7 +61,7 @@ class OpenMemories : public testing::RouteFixture {
     const std::string path = folder_.path() + "/" + name + ".kolvo";
     std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", path,
                                std::filesystem::copy_options::overwrite_existing);
-    const testing::HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+    const testing::HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump());
     EXPECT_EQ(loaded.status, 201) << loaded.body;
     const json body = json::parse(loaded.body, nullptr, false);
     if (!body.is_object() || !body.contains("items")) return {};
@@ -93,7 +93,7 @@ class OpenMemories : public testing::RouteFixture {
   // The file opened with every memory emptied: its id, and its box's.
   std::string open_fresh(const std::string& path, Answers& box) {
     empty_memories();
-    const testing::HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+    const testing::HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump());
     EXPECT_EQ(loaded.status, 201) << loaded.body.substr(0, 400);
     const json body = json::parse(loaded.body, nullptr, false);
     if (!body.is_object() || !body.contains("items")) return {};

@@ -42,7 +42,11 @@ class OpenedFiles : public testing::RouteFixture {
 
   std::string file(const std::string& name) const { return folder_.path() + "/" + name; }
   static std::string path_body(const std::string& path) { return json{{"design_path", path}}.dump(); }
-  HttpAnswer load(const std::string& path) { return call("POST", "/designs/load", path_body(path)); }
+  // A load over whatever is open, its unsaved changes dropped.
+  static std::string load_body(const std::string& path) {
+    return json{{"design_path", path}, {"discard_unsaved", true}}.dump();
+  }
+  HttpAnswer load(const std::string& path) { return call("POST", "/designs/load", load_body(path)); }
   HttpAnswer save(const std::string& id, const std::string& path) {
     return call("POST", "/designs/" + id + "/save", path_body(path));
   }

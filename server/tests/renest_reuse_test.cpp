@@ -79,7 +79,7 @@ class RenestReuse : public testing::RouteFixture {
     const testing::HttpAnswer saved = call("POST", "/designs/" + id_ + "/save", json{{"design_path", path}}.dump());
     EXPECT_EQ(saved.status, 204) << saved.body;
     nest::clear_nest_caches();
-    const testing::HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+    const testing::HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump());
     EXPECT_EQ(loaded.status, 201) << loaded.body;
     const json body = json::parse(loaded.body, nullptr, false);
     if (!body.is_object() || !body.contains("items")) return {};

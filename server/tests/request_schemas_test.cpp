@@ -35,23 +35,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const json& document() { return openapi_tree(); }
 
-// The schema with its reference followed and its allOf members laid in, as
-// far as the cases below need: properties, required, type, bounds.
-json resolved(const json& schema) {
-  if (schema.contains("$ref")) {
-    const std::string ref = schema["$ref"];
-    return resolved(document().at(json::json_pointer(ref.substr(1))));
-  }
-  if (!schema.contains("allOf")) return schema;
-  json out = schema;
-  out.erase("allOf");
-  for (const json& member : schema["allOf"]) {
-    const json part = resolved(member);
-    for (const auto& [key, value] : part.items())
-      if (!out.contains(key)) out[key] = value;
-  }
-  return out;
-}
+json resolved(const json& schema) { return api_model::resolved_schema(schema, document()); }
 
 // A value of the wrong JSON kind for the schema's type.
 json wrong_kind(const std::string& type) {
@@ -445,7 +429,7 @@ TEST_F(RequestSchemas, TheRefusalsSayWhatTheMemberTakes) {
   const std::vector<Case> cases = {
       {"PATCH", design + "/cam", R"({"tabs": []})", "tabs = a list is not an object; tabs takes an object or null"},
       {"PATCH", design + "/cam", R"({"cut_laser": {"power_percent": 101}})",
-       "cut_laser.power_percent = 101 is outside [0, 100]"},
+       "cut_laser.power_percent = 101 is outside [1, 100]"},
       {"PATCH", design + "/cam", R"({"cut_depth_per_pass_mm": -1})", "cut_depth_per_pass_mm = -1 is outside [0, 100]"},
       {"PATCH", design + "/cam", R"({"sharpness": 3})",
        "unknown field `sharpness`; the body takes only engrave_tool, cut_tool, tabs, material, score_outlines, "

@@ -101,7 +101,7 @@ const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDe
 // lookup: they refuse it (400), or, saving a library stock, store it (200).
 const std::map<std::string, long> kBodyAnswers = {
     {"setEnabledPacks", 400}, {"setMakerProfile", 400}, {"setSetup", 400},         {"setMachine", 400},
-    {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 200},
+    {"setStock", 400},        {"moveStock", 400},       {"saveLibraryStock", 400},
     {"addItem", 400},         {"moveItem", 400},
     {"setLayoutMode", 400},   {"placePiece", 400},      {"unplacePiece", 400},
     {"saveDesign", 400},      {"loadDesign", 400},

@@ -266,6 +266,26 @@ TEST(Serve, MalformedRequestsAreRefusedAndClosed) {
 // A client that sends its whole body before it reads still gets the refusal:
 // the server reads past what it refused instead of closing on unread bytes,
 // which would reset the connection under the client's send.
+// A chunked body the parser refuses is answered 400 with the error body, not
+// a connection closed in silence, then the connection closes.
+TEST(Serve, AMalformedChunkedBodyIsAnsweredThenClosed) {
+  TestServer server;
+  const std::vector<std::string> sizes = {"zz", "-1", "1x", "ffffffffffffffffffff", " 5", "5;" + std::string(9000, 'a')};
+  for (const std::string& size : sizes) {
+    SCOPED_TRACE(size.substr(0, 20));
+    RawClient raw(server.port());
+    ASSERT_TRUE(raw.connected());
+    ASSERT_TRUE(raw.send("POST /health HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                         "Transfer-Encoding: chunked\r\n\r\n" + size + "\r\n{}\r\n0\r\n\r\n"));
+    const std::string got = raw.receive("hexadecimal digits\"}");
+    EXPECT_TRUE(got.starts_with("HTTP/1.1 400")) << got;
+    EXPECT_NE(got.find(R"({"code":"invalid_request","message":"the request body is malformed: bad chunk)"),
+              std::string::npos)
+        << got;
+    EXPECT_TRUE(raw.closed_by_peer(5s));
+  }
+}
+
 TEST(Serve, ARefusedBodySentWholeStillGetsItsAnswer) {
   TestServer server(echo_router());
   const std::size_t over = 33554433;  // one byte over the limit

@@ -135,11 +135,15 @@ TEST_F(SpoilboardPins, RefusalsInTheirOrder) {
                      "no folder is chosen to save the pin row's project in");
   EXPECT_TRUE(cam_->log().empty());
 
-  // The CAM application not running: 502, the folder made, nothing written in it.
+  // The CAM application not running: 502, and the folders the send made are
+  // taken away again (one that was there stays, as it was).
   cam_->stop();
-  const HttpAnswer down = send(json{{"tool", "tp1"}, {"folder", out()}}.dump());
+  const HttpAnswer down = send(json{{"tool", "tp1"}, {"folder", out() + "/a/b"}}.dump());
   EXPECT_EQ(down.status, 502) << down.body;
   EXPECT_EQ(json::parse(down.body, nullptr, false)["code"], "cam_unavailable");
+  EXPECT_FALSE(std::filesystem::exists(out()));
+  std::filesystem::create_directories(out());
+  EXPECT_EQ(send(json{{"tool", "tp1"}, {"folder", out()}}.dump()).status, 502);
   EXPECT_TRUE(std::filesystem::is_directory(out()));
   EXPECT_TRUE(std::filesystem::is_empty(out()));
 }

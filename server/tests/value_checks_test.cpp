@@ -293,7 +293,7 @@ TEST_F(ValueChecks, PathsWithControlCharactersAreRefused) {
     if (code == "0000") {
       testing::expect_error(call("POST", design_path() + "/save", json{{"design_path", path}}.dump()), 400,
                             "invalid_request", "design_path holds the control character U+0000; a path is plain text");
-      testing::expect_error(call("POST", "/designs/load", json{{"design_path", path}}.dump()), 400,
+      testing::expect_error(call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump()), 400,
                             "invalid_request", "design_path holds the control character U+0000; a path is plain text");
     }
     testing::expect_error(call("POST", design_path() + "/export/files", json{{"dir", path}}.dump()), 400,
@@ -315,7 +315,7 @@ TEST_F(ValueChecks, ADesignPathTheFileSystemAcceptsIsSavedAndOpened) {
     const HttpAnswer saved = call("POST", design_path() + "/save", json{{"design_path", path}}.dump());
     ASSERT_EQ(saved.status, 204) << saved.body;
     ASSERT_TRUE(std::filesystem::exists(path));
-    const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+    const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump());
     ASSERT_EQ(loaded.status, 201) << loaded.body;
     const json opened = json::parse(loaded.body);
     EXPECT_EQ(opened["file"], path);
@@ -323,7 +323,7 @@ TEST_F(ValueChecks, ADesignPathTheFileSystemAcceptsIsSavedAndOpened) {
     EXPECT_EQ(opened["items"].size(), 1u);
     id_ = opened["id"];
     const std::string gone = folder_.path() + "/gone-" + name;
-    const HttpAnswer missing = call("POST", "/designs/load", json{{"design_path", gone}}.dump());
+    const HttpAnswer missing = call("POST", "/designs/load", json{{"design_path", gone}, {"discard_unsaved", true}}.dump());
     testing::expect_error(missing, 422, "not_loadable",
                           "failed to load design from " + quoted_text(gone) + ": cannot read " + quoted_text(gone) +
                               ": No such file or directory");
@@ -352,7 +352,7 @@ TEST_F(ValueChecks, SavingOverAFileThatIsNoDesignNeedsReplace) {
   // Told to replace, the save writes over the notes, and the result loads.
   ASSERT_EQ(call("POST", design_path() + "/save", json{{"design_path", notes}, {"replace", true}}.dump()).status, 204);
   EXPECT_NE(test_support::file_text(notes), "my notes\n");
-  ASSERT_EQ(call("POST", "/designs/load", json{{"design_path", notes}}.dump()).status, 201);
+  ASSERT_EQ(call("POST", "/designs/load", json{{"design_path", notes}, {"discard_unsaved", true}}.dump()).status, 201);
 }
 
 TEST_F(ValueChecks, LeafKeychainExportsAtItsDefaultsOnEveryMachining) {
@@ -530,7 +530,8 @@ TEST_F(ValueChecks, ValuesTheDesignCannotTakeAreWarnedAndLeaveNoRouteFailing) {
 // the design's warnings, or harmless; after each, every read route of the
 // design answers 200.
 TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
-  enum class Outcome { refused, warned, harmless };
+  // unchanged: taken as what the design already holds, so nothing changes and the revision stays.
+  enum class Outcome { refused, warned, harmless, unchanged };
   using enum Outcome;
   struct Row {
     std::string what;
@@ -588,8 +589,8 @@ TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
       {"fill depth 100", "PATCH", "/cam", {{"fill_depth_mm", 100}}, warned, "depth_through_stock"},
       {"engrave depth 101", "PATCH", "/cam", {{"engrave_depth_mm", 101}}, refused, "outside [0, 100]"},
       {"fill depth -1", "PATCH", "/cam", {{"fill_depth_mm", -1}}, refused, "outside [0, 100]"},
-      {"fill depth 0 (the default)", "PATCH", "/cam", {{"fill_depth_mm", 0}}, harmless, ""},
-      {"depth per pass 0 (from the bit)", "PATCH", "/cam", {{"cut_depth_per_pass_mm", 0}}, harmless, ""},
+      {"fill depth 0 (the default)", "PATCH", "/cam", {{"fill_depth_mm", 0}}, unchanged, ""},
+      {"depth per pass 0 (from the bit)", "PATCH", "/cam", {{"cut_depth_per_pass_mm", 0}}, unchanged, ""},
       {"depth per pass 100", "PATCH", "/cam", {{"cut_depth_per_pass_mm", 100}}, harmless, ""},
       {"ramp 0", "PATCH", "/cam", {{"ramp_angle_deg", 0}}, refused, "ramp_angle_deg = 0 is outside (0, 90]"},
       {"ramp 90", "PATCH", "/cam", {{"ramp_angle_deg", 90}}, harmless, ""},
@@ -599,7 +600,11 @@ TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
       {"tab size 0", "PATCH", "/cam", {{"tabs", {{"size", 0}}}}, refused, "tabs.size = 0 is outside (0, 100]"},
       {"tab size 1 (raised to 3)", "PATCH", "/cam", {{"tabs", {{"enabled", true}, {"size", 1}}}}, harmless, ""},
       {"tab size 100", "PATCH", "/cam", {{"tabs", {{"enabled", true}, {"size", 100}}}}, harmless, ""},
-      {"laser power 101", "PATCH", "/cam", {{"cut_laser", {{"power_percent", 101}}}}, refused, "outside [0, 100]"},
+      {"laser power 101", "PATCH", "/cam", {{"cut_laser", {{"power_percent", 101}}}}, refused, "outside [1, 100]"},
+      {"laser power 0", "PATCH", "/cam", {{"cut_laser", {{"power_percent", 0}}}}, refused,
+       "cut_laser.power_percent = 0 is outside [1, 100]"},
+      {"laser speed 0", "PATCH", "/cam", {{"cut_laser", {{"speed_mm", 0}}}}, refused,
+       "cut_laser.speed_mm = 0 is outside (0, 1000000]"},
       {"laser speed 1e6", "PATCH", "/cam", {{"cut_laser", {{"speed_mm", 1e6}}}}, harmless, ""},
       {"quantity 0", "PATCH", "/items/{item}", {{"quantity", 0}}, refused, "quantity = 0 is outside [1, 2147483647]"},
       {"quantity 2^31", "PATCH", "/items/{item}", {{"quantity", 2147483648LL}}, refused, "outside [1, 2147483647]"},
@@ -664,6 +669,9 @@ TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
       EXPECT_LT(set.status, 500) << set.body;
       EXPECT_NE(set.body.find(row.said), std::string::npos) << set.body;
       EXPECT_EQ(revision(), at);
+    } else if (row.outcome == unchanged) {
+      EXPECT_LT(set.status, 300) << set.body;
+      EXPECT_EQ(revision(), at);
     } else {
       EXPECT_LT(set.status, 300) << set.body;
       EXPECT_GT(revision(), at);
@@ -682,7 +690,8 @@ TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
     }
   }
   // For the closing note: how the table splits.
-  std::printf("values: %d refused, %d warned, %d harmless\n", counts[refused], counts[warned], counts[harmless]);
+  std::printf("values: %d refused, %d warned, %d harmless, %d unchanged\n", counts[refused], counts[warned],
+              counts[harmless], counts[unchanged]);
 }
 
 }  // namespace value_checks_test

@@ -532,9 +532,10 @@ TEST_F(Views, PlacementsTabsAndOutlinesAgreeWithTheDrawnSheet) {
   upper[upper.find("tongue")] = 'T';
   std::string shown = label;
   shown[shown.find("tongue")] = 'T';
-  expect_error(get("/designs/" + id + "/pieces/" + upper + "/outline"), 404, "not_found", "unknown piece: " + shown);
+  expect_error(get("/designs/" + id + "/pieces/" + upper + "/outline"), 404, "not_found",
+               "pieceId '" + shown + "' names no piece cut from this stock: give the piece_id of one of getLayout's placements");
   expect_error(get("/designs/" + id + "/pieces/" + encoded + "%20/outline"), 404, "not_found",
-               "unknown piece: " + label + " ");
+               "pieceId '" + label + " ' names no piece cut from this stock: give the piece_id of one of getLayout's placements");
   EXPECT_EQ(get("/designs/" + id + "/pieces/" + encoded + "/outline?stock=%20stock-1").body, outline.body);
   expect_error(get("/designs/" + id + "/pieces/" + encoded + "/outline?stock=stock-99"), 404, "not_found",
                "no stock stock-99");

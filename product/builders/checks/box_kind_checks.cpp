@@ -7,6 +7,7 @@
 
 #include "base/float_text.h"
 #include "product/builders/checks/readout_values.h"
+#include "product/builders/elements/maker_art.h"
 #include "product/builders/joinery/box_parts.h"
 #include "product/builders/mates/tray_mates.h"
 #include "product/builders/kinds/divider.h"
@@ -122,7 +123,8 @@ CheckOutcome check_tray(definition::EvalScope& scope, std::string_view part, con
     KOLVO_TRY_STATUS(check_end_bay_mortises(layout, layout.counts.back()));
   }
   Status built = trial(scope, layout, settings);
-  if (built || built.error().code == "not_built") return built;
+  // Artwork that cannot be read is no fit of the boards: its own sentence.
+  if (built || built.error().code == "not_built" || built.error().code == kUnreadableArt) return built;
   return fail("L=" + fixed(layout.l, 0) + ", W=" + fixed(layout.w, 0) + ", H=" + fixed(layout.h, 0) +
               ", T=" + fixed(layout.t, 1) + " mm, LAYOUT=" + format_split_counts(layout.counts) +
               " does not fit: " + crowded_boards(built.error().message) +

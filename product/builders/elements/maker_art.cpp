@@ -13,7 +13,9 @@ namespace {
 
 Result<std::optional<MarkArtRef>> art_setting(const mark_base::Settings& settings, std::string_view key,
                                               std::string_view builtin) {
-  return parse_mark_art(mark::art_or_default(settings.text_or_number(key, ""), builtin));
+  Result<std::optional<MarkArtRef>> art = parse_mark_art(mark::art_or_default(settings.text_or_number(key, ""), builtin));
+  if (!art) return fail(art.error().message, std::string(kUnreadableArt));
+  return art;
 }
 
 // Bounds that give a usable aspect: finite and wider and taller than the

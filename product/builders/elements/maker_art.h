@@ -23,6 +23,11 @@ inline constexpr double kMakerArtCurveTolerance = 0.01;
 
 // MAKER_MARK_ART exactly "lettermark" gives lettermark_art, any other value
 // (default "logo") logo_art.
+// A setting's artwork that cannot be read fails with its reader's sentence
+// and this code, so that checks which reword a part's failure as a fit pass
+// it on as it is.
+inline constexpr std::string_view kUnreadableArt = "unreadable_art";
+
 Result<std::optional<MarkArtRef>> maker_mark_art(const mark_base::Settings& settings);
 
 // MAKER_LOGO (text or number, default empty) resolved by art_or_default against

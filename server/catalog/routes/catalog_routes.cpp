@@ -1,3 +1,4 @@
+#include "api_model/schema_check.h"
 #include "server/catalog/routes/catalog_routes.h"
 
 #include <algorithm>
@@ -61,9 +62,11 @@ bool offered(const design::Catalog& catalog, const design::CatalogProduct& entry
 
 // The requested ids: a string as its text, any other value as its compact JSON.
 Result<std::vector<std::string>> requested_ids(std::string_view body) {
-  const auto missing = [] { return fail("missing enabled"); };
+  const auto missing = [] { return fail(api_model::missing_member_sentence("enabled")); };
   Result<json> value = api_model::read_json_value_text(body);
-  if (!value || !value->is_object()) return missing();
+  // A text the JSON reader refuses (a lone surrogate) is named as it says.
+  if (!value) return fail(value.error());
+  if (!value->is_object()) return missing();
   const auto member = value->find("enabled");
   if (member == value->end() || !member->is_array()) return missing();
   std::vector<std::string> ids;

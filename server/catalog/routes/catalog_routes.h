@@ -29,7 +29,7 @@ service::Response list_packs(const CatalogState& state);
 // PUT /packs {"enabled": [ids]}: exactly the listed packs enabled, choices
 // about packs this server does not load kept, the set saved to packs.toml
 // (whole, by temporary file and rename) while still write-locked. Refusals:
-// 400 invalid_request "missing enabled";
+// 400 invalid_request "enabled is missing: the request body must give it";
 // 400 unknown_pack "no loaded pack has the id {id}" (nothing changed);
 // 500 internal when the file cannot be written (the choice stays in memory).
 service::Response set_enabled_packs(const CatalogState& state, const service::Request& request);

@@ -138,7 +138,6 @@ EditResult<> add_component_edit(std::string_view library, const design::Catalog&
   if (state.closed) return fail(EditFailure::design_closed());
   DesignSnapshot backup = clone_design_state(state);
   std::optional<EditFailure> item_failure;
-  std::size_t added_items = 0;
   try {
     HeldRebuilds hold(state);
     for (design::JobItem& item : component.items) {
@@ -166,26 +165,24 @@ EditResult<> add_component_edit(std::string_view library, const design::Catalog&
         item_failure = added.error();
         break;
       }
-      ++added_items;
     }
   } catch (...) {
     // Nothing of a request that broke stays: the caller answers 500.
     assign_design_state(std::move(backup), state);
     throw;
   }
-  if (item_failure && added_items == 0) {
-    // Nothing was added: nothing to rebuild, no new revision.
+  if (item_failure) {
+    // A component joins whole or not at all: a refusal leaves the design as
+    // it was, with no new revision.
     assign_design_state(std::move(backup), state);
     return fail(*item_failure);
   }
   EditResult<> rebuilt = rebuild_and_start_nest(session, state, true);
   if (!rebuilt) {
     assign_design_state(std::move(backup), state);
-    return fail(item_failure ? *item_failure : rebuilt.error());
+    return fail(rebuilt.error());
   }
-  KOLVO_TRY_STATUS(commit_rebuild(*session, state));
-  if (item_failure) return fail(*item_failure);
-  return {};
+  return commit_rebuild(*session, state);
 }
 
 }  // namespace kolvo::server

@@ -39,8 +39,8 @@ EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSe
                                                   const mark_base::Settings* kept = nullptr);
 
 // Fails Invalid with the library's, the expansion's or an item's sentence, or
-// with the final rebuild's failure (the design then as before). Items added
-// before a failing one stay, rebuilt and committed. `quantity` and `params`
+// with the final rebuild's failure; either way the design stays as it was,
+// the items added before a failing one taken back. `quantity` and `params`
 // apply only to a component of exactly one item.
 EditResult<> add_component_edit(std::string_view library, const design::Catalog& catalog,
                                 const std::shared_ptr<DesignSession>& session, const std::string& name,

@@ -1,3 +1,4 @@
+#include "api_model/schema_check.h"
 #include "server/designs/components/component_routes.h"
 
 #include <filesystem>
@@ -118,8 +119,9 @@ Result<definition::TomlValue, service::Response> component_of(DesignSession& ses
 }  // namespace
 
 Result<void, ApiError> require_component_name(const std::optional<std::string>& name) {
-  if (!name || unicode::trim_white_space(*name).empty())
-    return Unexpected<ApiError>{api_error("invalid_request", "missing name")};
+  if (!name) return Unexpected<ApiError>{api_error("invalid_request", api_model::missing_member_sentence("name"))};
+  if (unicode::trim_white_space(*name).empty())
+    return Unexpected<ApiError>{api_error("invalid_request", api_model::blank_member_sentence("name"))};
   return {};
 }
 
@@ -190,7 +192,7 @@ service::Response add_component(const AppState& state, service::Request& request
   EditResult<> added = add_component_edit(state.library, *state.catalog.catalog, *session, *body->name,
                                           body->quantity, body->params ? &*body->params : nullptr);
   if (!added) {
-    if (added.error().kind == EditFailure::Kind::Invalid)
+    if (added.error().is_refusal())
       return error_response(api_error("not_added", added.error().text()));
     return error_response(api_error_from_edit("invalid_request", added.error()));
   }

@@ -13,8 +13,9 @@
 
 namespace kolvo::server {
 
-// 400 "invalid_request" "missing name" for an absent name or one blank after
-// trimming; the name itself is kept as sent.
+// 400 "invalid_request" "name is missing: the request body must give it" for
+// an absent name, "name is blank: …" for one blank after trimming; the name
+// itself is kept as sent.
 Result<void, ApiError> require_component_name(const std::optional<std::string>& name);
 
 // GET /components: 200 with [{"name":…},…] in the library's order.

@@ -30,7 +30,7 @@ document::ParamSet in_schema_order(document::ParamSet params, const document::Se
 }  // namespace
 
 EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>& session,
-                                           const nlohmann::ordered_json& patch) {
+                                           const nlohmann::ordered_json& patch, UnchangedEdit unchanged) {
   if (!patch.is_object()) return fail(EditFailure::invalid("a stock patch must be a JSON object"));
   std::lock_guard lock(session->mutex);
   DesignState& state = session->state;
@@ -50,16 +50,19 @@ EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>&
   if (!schema) return fail(invalid_from(schema.error()));
   merged = in_schema_order(std::move(merged), *schema);
   KOLVO_TRY_STATUS(check_stock_params(state, state.stocks.default_id, merged, session->readers.machine));
-  return apply_checked_edit(session, state, [&](DesignState& design) -> EditResult<> {
-    design.stocks.default_params = std::move(merged);
-    return {};
-  });
+  return apply_checked_edit(
+      session, state,
+      [&](DesignState& design) -> EditResult<> {
+        design.stocks.default_params = std::move(merged);
+        return {};
+      },
+      unchanged);
 }
 
 void renest_current(const DesignRegistry& registry) {
   const std::shared_ptr<DesignSession> session = registry.current();
   if (!session) return;
-  EditResult<> rebuilt = rebuild_session_with_settings(session, nlohmann::ordered_json::object());
+  EditResult<> rebuilt = rebuild_session_with_settings(session, nlohmann::ordered_json::object(), UnchangedEdit::Rebuilt);
   if (!rebuilt)
     log::warn("kolvo_server::design::registry",
               "design " + session->id + ": not rebuilt for the machine: " + rebuilt.error().text());

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "server/designs/frame/frame.h"
 #include "server/designs/state/design_state.h"
 #include "server/state/design_registry.h"
 
@@ -27,8 +28,11 @@ namespace kolvo::server {
 // object is Invalid "a stock patch must be a JSON object". A failed check, or
 // DesignClosed, changes nothing; a failure of the item relations or the
 // rebuild puts the design back. No new revision while a rebuild hold lives.
+// A patch that changes nothing keeps the design and its revision unless
+// `unchanged` says Rebuilt.
 EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>& session,
-                                           const nlohmann::ordered_json& patch);
+                                           const nlohmann::ordered_json& patch,
+                                           UnchangedEdit unchanged = UnchangedEdit::Kept);
 
 // The machine settings' after-save step: the open design, if any, rebuilt
 // with an empty patch so its stocks take the new machine values and a new

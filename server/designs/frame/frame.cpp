@@ -171,7 +171,7 @@ FrameResult<bool> extract_compact_query(const service::Request& request) {
         if (key != "compact") return std::nullopt;
         if (compact) return duplicate_field("compact");
         if (value != "true" && value != "false")
-          return plain_refusal(std::string(kQueryRefusal) + "provided string was not `true` or `false`");
+          return plain_refusal(std::string(kQueryRefusal) + "compact = '" + value + "' is not `true` or `false`");
         compact = value == "true";
         return std::nullopt;
       });
@@ -259,7 +259,7 @@ EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState
 }
 
 EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, DesignState& state,
-                                const std::function<EditResult<>(DesignState&)>& apply) {
+                                const std::function<EditResult<>(DesignState&)>& apply, UnchangedEdit unchanged) {
   if (state.closed) return fail(EditFailure::design_closed());
   // The built parts are read by no edit and replaced whole by the rebuild,
   // so the snapshot takes them over rather than a deep copy of every piece
@@ -271,6 +271,14 @@ EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, D
   snapshot->parts = std::move(parts);
   try {
     EditResult<> changed = apply ? apply(state) : EditResult<>{};
+    // A design already built whose content the edit left as it was: nothing
+    // to build or announce, and followers keep the revision they have.
+    const bool built = !state.nest_slots.empty();
+    if (changed && unchanged == UnchangedEdit::Kept && built && !state.commit_owed &&
+        same_design_content(*snapshot, state)) {
+      state.parts = std::move(snapshot->parts);
+      return {};
+    }
     if (changed) changed = check_edited_values(*snapshot, state);
     if (changed) {
       const std::vector<mark_base::Settings> stocks = item_stock_params(state);

@@ -45,7 +45,7 @@ Result<std::shared_ptr<DesignSession>, ApiError> find_design(const AppState& sta
 std::string path_param(const service::Request& request, std::string_view name);
 
 // False when absent; "true" or "false"; other keys ignored. Refusals are 400 invalid_request:
-// "Failed to deserialize query string: provided string was not `true` or `false`",
+// "Failed to deserialize query string: compact = '{value}' is not `true` or `false`",
 // or "... : duplicate field `compact`".
 FrameResult<bool> extract_compact_query(const service::Request& request);
 
@@ -122,15 +122,24 @@ struct DesignEdit {
 // their file gave them and are skipped. Fails Invalid with the first sentence.
 EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState& after);
 
+// What an edit that leaves the design's content as it was does.
+enum class UnchangedEdit : std::uint8_t {
+  Kept,     // nothing: no rebuild, no new revision, the design saved or unsaved as it was
+  Rebuilt,  // rebuilt and committed all the same: what the build reads beside it changed (the machine)
+};
+
 // The caller holds the session's lock and `state` is the session's.
 // DesignClosed on a closed design (nothing changed); else snapshot, `apply`,
-// check_edited_values, item relations against each item's stock, rebuild
-// with nests started, commit (none while a rebuild hold lives). A failure of
-// `apply`, the relations or the rebuild puts the snapshot back and is
-// returned as it came; a design closed under the edit stays closed. An
-// escaping exception puts the snapshot back and propagates.
+// and, when the content changed (same_design_content), a held edit's commit
+// is owed, the design was never built, or `unchanged` says Rebuilt,
+// check_edited_values, item relations against each item's stock,
+// rebuild with nests started, commit (none while a rebuild hold lives). A
+// failure of `apply`, the relations or the rebuild puts the snapshot back
+// and is returned as it came; a design closed under the edit stays closed.
+// An escaping exception puts the snapshot back and propagates.
 EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, DesignState& state,
-                                const std::function<EditResult<>(DesignState&)>& apply);
+                                const std::function<EditResult<>(DesignState&)>& apply,
+                                UnchangedEdit unchanged = UnchangedEdit::Kept);
 
 // A failure after the snapshot puts it back (design and revision as before);
 // a design closed under the edit answers "the design closed" and is not

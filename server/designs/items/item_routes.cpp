@@ -1,3 +1,4 @@
+#include "api_model/schema_check.h"
 #include "server/designs/items/item_routes.h"
 
 #include <cstdint>
@@ -48,6 +49,15 @@ Result<std::vector<document::Decal>, ApiError> convert_item_decals(const std::ve
 }
 
 Result<document::OrderPlacing, ApiError> check_placing(const OrderPlacingRequest& placing) {
+  // Only a fixed order has a rectangle: a size given to another would be
+  // dropped without a word.
+  if (placing.mode != "fixed" && (placing.width != 0 || placing.length != 0)) {
+    const char* member = placing.width != 0 ? "width" : "length";
+    return refused("invalid_params", std::string("placing.") + member + " = " +
+                                         format_given(placing.width != 0 ? placing.width : placing.length) +
+                                         " sizes a fixed order only, and placing.mode is " + placing.mode +
+                                         "; give placing.mode fixed with it, or leave the size out");
+  }
   if (placing.mode == "auto") return document::OrderPlacing::automatic();
   if (placing.mode == "distribute") return document::OrderPlacing::distribute();
   if (placing.mode == "fixed") {
@@ -161,7 +171,8 @@ service::Response set_item_route(const AppState& state, service::Request& reques
   FrameResult<bool> compact = extract_compact_query(request);
   if (!compact) return std::move(compact.error());
   FrameResult<SetItemRequest> body =
-      read_request_record(request, set_item_request_spec(), BlankBody::Refused, "missing body");
+      read_request_record(request, set_item_request_spec(), BlankBody::Refused,
+                          "the request body is missing: the body must be a JSON object");
   if (!body) return std::move(body.error());
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
   if (!session) return error_response(std::move(session.error()));
@@ -174,7 +185,8 @@ service::Response add_item_route(const AppState& state, service::Request& reques
   if (!compact) return std::move(compact.error());
   FrameResult<AddItemRequest> body = read_request_record(request, add_item_request_spec());
   if (!body) return std::move(body.error());
-  if (!body->product) return error_response(api_error("invalid_request", "missing product"));
+  if (!body->product)
+    return error_response(api_error("invalid_request", api_model::missing_member_sentence("product")));
   if (state.catalog.catalog == nullptr)
     return error_response(api_error("not_found", "unknown product: " + *body->product));
   Result<std::shared_ptr<const product::Product>, ApiError> product =
@@ -230,7 +242,7 @@ service::Response move_item_route(const AppState& state, service::Request& reque
   if (!compact) return std::move(compact.error());
   FrameResult<MoveItemRequest> body = read_request_record(request, move_item_request_spec());
   if (!body) return std::move(body.error());
-  if (!body->index) return error_response(api_error("invalid_request", "missing index"));
+  if (!body->index) return error_response(api_error("invalid_request", api_model::missing_member_sentence("index")));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
   if (!session) return error_response(std::move(session.error()));
   return edit_answer(*session, *compact, 200, move_design_item(*session, item_id, *body->index));

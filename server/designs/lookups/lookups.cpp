@@ -9,6 +9,11 @@
 
 namespace kolvo::server {
 
+std::string unknown_piece_message(std::string_view member, std::string_view piece_id) {
+  return std::string(member) + " '" + std::string(piece_id) +
+         "' names no piece cut from this stock: give the piece_id of one of getLayout's placements";
+}
+
 namespace {
 
 // A whole non-negative decimal number of ASCII digits after at most one "+",

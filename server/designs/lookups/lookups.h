@@ -33,6 +33,11 @@ namespace kolvo::server {
 // given, untrimmed.
 EditResult<std::size_t> find_item(std::span<const StoredItem> items, std::string_view id);
 
+// The refusal of a piece id no piece of the stock's job has, naming the
+// member or parameter that gave it: "piece_id '2/ruler#0' names no piece cut
+// from this stock: give the piece_id of one of getLayout's placements".
+std::string unknown_piece_message(std::string_view member, std::string_view piece_id);
+
 // The stock's settings (none: the default stock): a copy of the default
 // stock's parameters for it, another stock's resolved afresh; else NotFound
 // "no stock {id}". Never waits for a nest.

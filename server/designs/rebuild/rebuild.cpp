@@ -164,12 +164,13 @@ Result<std::vector<StockJob>, nest::NestError> build_jobs_with_probe(const std::
   return build_stock_jobs(stocks, clone_items_for_rebuild(state.unbuildable_items, state.items), progress);
 }
 
-// A slot started by a rebuild that then failed: none of its results may land.
-void fail_started_slot(NestSlot& slot, const std::string& text) {
+// A slot started by a rebuild that then failed: none of its results may land,
+// and a reader waiting for it gets `failure`.
+void fail_started_slot(NestSlot& slot, EditFailure failure) {
   ++slot.generation;
   slot.token.cancel();
   slot.result.reset();
-  slot.failure = EditFailure::invalid(text);
+  slot.failure = std::move(failure);
 }
 
 }  // namespace
@@ -332,17 +333,20 @@ EditResult<> fail_rebuild_start(const std::shared_ptr<DesignSession>& session, D
                                 const std::shared_ptr<NestThreads>& threads, NestSlot& slot, PartList before,
                                 std::vector<StartedNest>& started, std::vector<PartList>& job_parts,
                                 const std::string& why) {
-  const std::string text = "cannot start the nest: " + why;
-  fail_started_slot(slot, text);
+  // A stop is no fault of the request: the readers waiting for these nests
+  // are told the server stops, as the edit is.
+  const EditFailure failure = threads == nullptr || threads->closed()
+                                  ? EditFailure::server_stopping()
+                                  : EditFailure::invalid("cannot start the nest: " + why);
+  fail_started_slot(slot, failure);
   slot.parts = std::move(before);
   for (StartedNest& other : started) {
-    fail_started_slot(*other.slot, text);
+    fail_started_slot(*other.slot, failure);
     other.slot->parts = std::move(other.before);
   }
   take_job_parts(state, job_parts);
   session->announce_landing();
-  if (threads == nullptr || threads->closed()) return fail(EditFailure::server_stopping());
-  return fail(EditFailure::invalid(text));
+  return fail(failure);
 }
 
 }  // namespace
@@ -392,9 +396,13 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
 }
 
 EditResult<> commit_rebuild(DesignSession& session, DesignState& state) {
-  if (state.rebuild_hold > 0) return {};
+  if (state.rebuild_hold > 0) {
+    state.commit_owed = true;
+    return {};
+  }
   if (state.closed) return fail(EditFailure::design_closed());
   ++state.revision;
+  state.commit_owed = false;
   state.nest_pending = std::any_of(state.nest_slots.begin(), state.nest_slots.end(),
                                    [](const auto& entry) { return entry.second.result == nullptr; });
   // While a nest runs the frame is owed to its landing (land_outcome sends it).

@@ -70,7 +70,8 @@ void sync_stock_nests(DesignState& state, const std::vector<std::string>& stock_
 EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& session, DesignState& state,
                                     bool refuse_unnestable = false);
 
-// Under the same lock: nothing while `rebuild_hold` is above zero;
+// Under the same lock: nothing while `rebuild_hold` is above zero (but the
+// commit is marked owed, so the next edit commits even if it changes nothing);
 // DesignClosed on a closed design; else the revision goes up by one and its
 // "design-updated" goes out at once when no slot runs, else is owed to the
 // last slot's landing, so its summary is the new revision's, not the last

@@ -271,7 +271,7 @@ service::Response piece_outline_route(const AppState& state, service::Request& r
             break;
           }
         }
-        if (found == nullptr) return Unexpected<ApiError>{api_error("not_found", "unknown piece: " + piece_id)};
+        if (found == nullptr) return Unexpected<ApiError>{api_error("not_found", unknown_piece_message("pieceId", piece_id))};
         const geometry::Polygon& outline = found->geometry->outline;
         const geometry::Rect box = outline.bounds();
         Result<std::string, NestError> path = origin_path(outline);

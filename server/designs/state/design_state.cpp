@@ -1,5 +1,6 @@
 #include "server/designs/state/design_state.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <set>
@@ -11,6 +12,52 @@
 namespace kolvo::server {
 
 DesignSnapshot clone_design_state(const DesignState& state) { return static_cast<const DesignSnapshot&>(state); }
+
+namespace {
+
+bool same_settings(const mark_base::Settings& a, const mark_base::Settings& b) { return a.values() == b.values(); }
+
+bool same_stock(const document::Stock& a, const document::Stock& b) {
+  return a.id == b.id && a.name == b.name && same_settings(a.params, b.params);
+}
+
+bool same_job_item(const design::JobItem& a, const design::JobItem& b) {
+  return a.product == b.product && same_settings(a.params, b.params) && a.retained == b.retained &&
+         a.decals == b.decals && a.kept_decals == b.kept_decals && a.kept_decal_places == b.kept_decal_places &&
+         a.mounts == b.mounts && a.kept_mounts == b.kept_mounts && a.order == b.order && a.placing == b.placing &&
+         a.fits_in == b.fits_in && a.stacked == b.stacked && a.fill_finish == b.fill_finish && a.stock == b.stock &&
+         a.stock_roles == b.stock_roles && a.quantity == b.quantity && a.enabled == b.enabled;
+}
+
+template <class T, class Same>
+bool same_lists(const std::vector<T>& a, const std::vector<T>& b, Same same) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+}
+
+bool same_stored_item(const StoredItem& a, const StoredItem& b) {
+  return a.id == b.id && same_job_item(a.body, b.body) && a.decal_ids == b.decal_ids && a.maker_qr == b.maker_qr &&
+         a.fits_in == b.fits_in;
+}
+
+bool same_stock_set(const StockSet& a, const StockSet& b) {
+  return a.default_id == b.default_id && a.default_name == b.default_name && a.default_params == b.default_params &&
+         same_lists(a.others, b.others, same_stock);
+}
+
+bool same_file(const design::SessionDesign& a, const design::SessionDesign& b) {
+  return same_lists(a.stocks, b.stocks, same_stock) && a.retained_stock == b.retained_stock &&
+         a.retained_stocks == b.retained_stocks && same_lists(a.items, b.items, same_job_item) &&
+         a.kept_aside == b.kept_aside && a.layout == b.layout && a.extras == b.extras && a.unreadable == b.unreadable;
+}
+
+}  // namespace
+
+bool same_design_content(const DesignSnapshot& a, const DesignSnapshot& b) {
+  return a.cam == b.cam && same_stock_set(a.stocks, b.stocks) && same_lists(a.items, b.items, same_stored_item) &&
+         same_file(a.file, b.file) && a.notes == b.notes && a.warnings == b.warnings &&
+         a.manual_layout == b.manual_layout && a.unbuildable_items == b.unbuildable_items &&
+         a.isolate_unbuildable == b.isolate_unbuildable;
+}
 
 void assign_design_state(DesignSnapshot snapshot, DesignState& state) {
   static_cast<DesignSnapshot&>(state) = std::move(snapshot);

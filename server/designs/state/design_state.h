@@ -131,6 +131,7 @@ struct DesignState : DesignSnapshot {
   bool closed = false;                       // set once; a closed design takes no edit
   std::uint32_t revision = 0;                // raised once per committed edit
   std::uint32_t rebuild_hold = 0;            // multi-step operations under way: no rebuild, no commit
+  bool commit_owed = false;                  // an edit under a hold changed the design: the next commit is owed
   bool nest_pending = false;                 // a design-updated is owed once every slot has landed
   std::vector<CancelToken> fill_tokens;      // the palette fills and previews under way; cancelled at close
   std::optional<std::string> file_path;      // the file last opened or saved
@@ -146,6 +147,12 @@ struct DesignState : DesignSnapshot {
 };
 
 DesignSnapshot clone_design_state(const DesignState& state);
+// Whether two snapshots hold the same design: every member but the built
+// parts, which are made from the rest. Exact (a number is the same double, a
+// list the same order), so a change it misses cannot exist; an edit whose
+// result compares the same changed nothing, and keeps the revision. A member
+// added to DesignSnapshot is added here too.
+bool same_design_content(const DesignSnapshot& a, const DesignSnapshot& b);
 // Drops what it replaces; the nest slots, flags, counters and file data stay.
 void assign_design_state(DesignSnapshot snapshot, DesignState& state);
 void drop_design_state(DesignSnapshot snapshot);

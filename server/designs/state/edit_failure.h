@@ -20,8 +20,9 @@ struct EditFailure {
   enum class Cause : std::uint8_t { Stated, WorkTimedOut, ServerStopping };
 
   Kind kind = Kind::Invalid;
-  // Empty for DesignClosed; for LayoutIncomplete the pieces not placed, as
-  // users name them, or empty.
+  // Empty for DesignClosed; for LayoutIncomplete what is amiss with which
+  // pieces, as users name them ("not placed: side \u00D71 (item 1); off its
+  // board: shelf \u00D71 (item 2)"), or empty.
   std::string message;
   Cause cause = Cause::Stated;
 
@@ -31,9 +32,11 @@ struct EditFailure {
   // see it as one; the routes answer it 503 "server_stopping".
   static EditFailure server_stopping() { return {Kind::Invalid, "the server is stopping", Cause::ServerStopping}; }
   static EditFailure design_closed() { return {Kind::DesignClosed, {}}; }
-  static EditFailure layout_incomplete(std::string not_placed = {}) {
-    return {Kind::LayoutIncomplete, std::move(not_placed)};
-  }
+  // Invalid for a reason of the request or the design, not the server's
+  // stop: the routes that word such refusals their own way ask this first,
+  // so a stop is always answered 503.
+  bool is_refusal() const { return kind == Kind::Invalid && cause != Cause::ServerStopping; }
+  static EditFailure layout_incomplete(std::string amiss = {}) { return {Kind::LayoutIncomplete, std::move(amiss)}; }
   static EditFailure invalid_placement(std::string text) { return {Kind::InvalidPlacement, std::move(text)}; }
 
   std::string text() const {
@@ -41,7 +44,7 @@ struct EditFailure {
       case Kind::DesignClosed: return "the design closed";
       case Kind::LayoutIncomplete:
         if (!message.empty()) {
-          return "the manual layout is incomplete \u2014 not placed: " + message +
+          return "the manual layout is incomplete \u2014 " + message +
                  " \u2014 place or fix every piece, or return to auto mode";
         }
         return "the manual layout is incomplete \u2014 place or fix every piece, or return to auto mode";

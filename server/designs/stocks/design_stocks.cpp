@@ -98,11 +98,13 @@ EditResult<std::vector<document::Stock>> rebuild_stock_list(const StockSet& stoc
   return resolved;
 }
 
-api_model::CamSettings effective_cam_settings(const DesignState& state) {
+std::string default_stock_machining(const DesignState& state) {
   const document::ParamValue* value = state.stocks.default_params.find("MACHINING");
-  const std::string machining =
-      value != nullptr && value->text_if() != nullptr ? *value->text_if() : std::string("router_laser");
-  return api_model::cam_settings_for_stock(state.cam, machining);
+  return value != nullptr && value->text_if() != nullptr ? *value->text_if() : std::string("router_laser");
+}
+
+api_model::CamSettings effective_cam_settings(const DesignState& state) {
+  return api_model::cam_settings_for_stock(state.cam, default_stock_machining(state));
 }
 
 }  // namespace kolvo::server

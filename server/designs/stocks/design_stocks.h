@@ -60,5 +60,7 @@ EditResult<std::vector<document::Stock>> rebuild_stock_list(const StockSet& stoc
 // stock's "MACHINING" gives (api_model::cam_settings_for_stock; "router_laser"
 // when missing or not a text).
 api_model::CamSettings effective_cam_settings(const DesignState& state);
+// The default stock's "MACHINING" as effective_cam_settings reads it.
+std::string default_stock_machining(const DesignState& state);
 
 }  // namespace kolvo::server

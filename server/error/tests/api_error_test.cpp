@@ -62,7 +62,7 @@ TEST(ApiError, CodeTable) {
     EXPECT_TRUE(codes.insert(row.code).second) << row.code;
     EXPECT_EQ(row.code.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos);
   }
-  EXPECT_EQ(codes.size(), 29u);
+  EXPECT_EQ(codes.size(), 30u);
   const std::pair<const char*, std::uint16_t> rows[] = {
       {"invalid_request", 400}, {"unauthorized", 401},           {"forbidden", 403},
       {"not_found", 404},       {"payload_too_large", 413},      {"unsupported_media_type", 415},
@@ -70,6 +70,7 @@ TEST(ApiError, CodeTable) {
       {"request_timeout", 408}, {"server_stopping", 503},      {"file_changed", 409},
       {"name_in_use", 409},
       {"read_only_file", 422},
+      {"unsaved_changes", 409},
   };
   for (const auto& [code, status] : rows) EXPECT_EQ(api_error_status(code), status) << code;
   EXPECT_EQ(api_error_status("Not_Found"), std::nullopt);

@@ -417,6 +417,17 @@ void prune_empty_dirs(const std::string& folder, const std::string& start) {
   if (root) prune_rel(root->get(), *rel);
 }
 
+std::string highest_missing_folder(const std::string& folder) {
+  std::error_code error;
+  std::string top;
+  for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
+       at = at.parent_path()) {
+    top = at.string();
+    if (at == at.parent_path()) break;
+  }
+  return top;
+}
+
 void remove_made_folders(const std::string& folder, const std::string& top) {
   if (top.empty() || !(folder == top || folder.starts_with(top + "/"))) return;
   std::string at = folder;

@@ -123,6 +123,9 @@ void prune_empty_dirs(const std::string& folder, const std::string& start);
 // Removes the folder (absolute and normal) and each parent below `top`, the
 // highest folder an export made, while empty; stops at the first that stays.
 void remove_made_folders(const std::string& folder, const std::string& top);
+// The highest folder that making `folder` (absolute and normal) would make:
+// the first of it and its parents that does not exist; empty when it exists.
+std::string highest_missing_folder(const std::string& folder);
 
 // Removes each listed file (inside the folder, absolute or relative to it;
 // one outside is passed over) and its projects' sidecars, pruning emptied

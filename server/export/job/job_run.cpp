@@ -441,12 +441,7 @@ Result<ExportFolder, ApiError> prepare_export_folder(const std::optional<std::st
   const std::string folder = normalize_lexically(absolute.string());
   // The highest folder this export makes on its way: a failed export takes
   // away what it made, the folders too.
-  std::string made_top;
-  for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
-       at = at.parent_path()) {
-    made_top = at.string();
-    if (at == at.parent_path()) break;
-  }
+  const std::string made_top = highest_missing_folder(folder);
   std::filesystem::create_directories(folder, error);
   if (error) {
     remove_made_folders(folder, made_top);

@@ -62,7 +62,7 @@ EditResult<ExportInputs> export_inputs(DesignSession& session, const std::option
 
 EditFailure cancelled() { return EditFailure::invalid(std::string(kCancelledText)); }
 
-// The pieces not placed as users see them in the Layout tab's palette, one
+// Pieces as users see them in the Layout tab's palette, one
 // group per part of an item in the order first met, items counted from 1:
 // "side \u00D72 (item 1), shelf \u00D71 (item 2)". An id that reads as no
 // piece name is given as it is.
@@ -101,11 +101,14 @@ EditResult<> check_manual_layout(const job::JobNest& job) {
   if (manual == nullptr) return {};
   auto check = job::check_layout(job.parts, manual->placements, job.sheet.width, job.sheet.length);
   if (!check) return fail(nest_error_to_message(check.error()));
-  const bool off_board = std::any_of(check->placements.begin(), check->placements.end(),
-                                     [](const job::PlacementCheck& c) { return !c.on_board; });
-  if (!check->unplaced.empty() || off_board)
-    return fail(EditFailure::layout_incomplete(not_placed_names(check->unplaced)));
-  return {};
+  std::vector<std::string> off_board;
+  for (const job::PlacementCheck& c : check->placements)
+    if (!c.on_board) off_board.push_back(c.piece_id);
+  if (check->unplaced.empty() && off_board.empty()) return {};
+  std::string amiss;
+  if (!check->unplaced.empty()) amiss = "not placed: " + not_placed_names(check->unplaced);
+  if (!off_board.empty()) amiss += (amiss.empty() ? "" : "; ") + std::string("off its board: ") + not_placed_names(off_board);
+  return fail(EditFailure::layout_incomplete(std::move(amiss)));
 }
 
 std::vector<document::BoardMark> without_pin_checks(std::span<const document::BoardMark> marks) {

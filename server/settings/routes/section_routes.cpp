@@ -138,7 +138,8 @@ struct PatchBody {
 Result<json, service::Response> read_patch(const service::Request& request) {
   FrameResult<std::string_view> text = read_body_string(request);
   if (!text) return Unexpected<service::Response>{std::move(text.error())};
-  if (is_blank_body(*text)) return Unexpected<service::Response>{refusal("invalid_request", "missing patch")};
+  if (is_blank_body(*text))
+    return Unexpected<service::Response>{refusal("invalid_request", api_model::missing_member_sentence("patch"))};
   api_model::JsonReader in(*text);
   in.set_string_limit(api_model::kRequestTextChars);
   const auto refused = [](const Error& error) {
@@ -157,7 +158,7 @@ Result<json, service::Response> read_patch(const service::Request& request) {
   if (!body) return refused(body.error());
   if (Status finished = in.finish(); !finished) return refused(finished.error());
   if (!body->patch || !body->patch->is_object())
-    return Unexpected<service::Response>{refusal("invalid_request", "missing patch")};
+    return Unexpected<service::Response>{refusal("invalid_request", api_model::missing_member_sentence("patch"))};
   return std::move(*body->patch);
 }
 
@@ -206,26 +207,37 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
   const auto not_saved = [&section](const std::string& reason) {
     return refusal("not_saved", "failed to save " + section.title + ": " + reason);
   };
+  bool unchanged = false;
   {
     SettingsStore& store = *section.files;
     std::lock_guard lock(store.cache_lock);
     Result<SettingsDocument> document = read_settings_document(store);
     if (!document) return not_saved(document.error().message);
     SettingsDocument current;
-    if (const ValueTree* member = document->find(section.name); member != nullptr && !member->is_null()) {
+    const ValueTree* member = document->find(section.name);
+    const bool saved = member != nullptr && !member->is_null();
+    if (saved) {
       const auto* table = std::get_if<ValueTree::Map>(&member->value);
       if (table == nullptr) return not_saved("section " + section.name + " of " + store.config + " is not a table");
       current = *table;
     }
-    SettingsDocument merged = merged_table(std::move(current), *patch);
+    SettingsDocument merged = merged_table(current, *patch);
     const mark_base::Settings values = settings_of(keep_schema_values(*section.schema, merged));
     if (Status valid = document::validate_settings(section.schema->entries, values); !valid)
       return refusal("invalid_params", valid.error().message);
-    document->insert_or_assign(section.name, ValueTree::map(std::move(merged)));
-    if (Status written = write_settings_document(store, *document); !written)
-      return not_saved(written.error().message);
+    if (section.check) {
+      if (Status fits = section.check(values); !fits) return refusal("invalid_params", fits.error().message);
+    }
+    // A saved section the patch leaves as it is: the file is not written and
+    // the open design not rebuilt.
+    unchanged = saved && merged == current;
+    if (!unchanged) {
+      document->insert_or_assign(section.name, ValueTree::map(std::move(merged)));
+      if (Status written = write_settings_document(store, *document); !written)
+        return not_saved(written.error().message);
+    }
   }
-  if (route.after_save) route.after_save();
+  if (route.after_save && !unchanged) route.after_save();
   return section_answer(route);
 }
 

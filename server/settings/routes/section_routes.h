@@ -41,7 +41,7 @@ service::Response section_answer(const SectionRoute& route);
 // PATCH: {"patch": {key: value, …}} merged into the stored table (texts
 // trimmed; null or a blank text clears a key, the last member taking its
 // place), checked, saved, then the after-save hook and section_answer.
-// Refusals: 400 invalid_request "missing patch" or the JSON reader's
+// Refusals: 400 invalid_request "patch is missing: the request body must give it" or the JSON reader's
 // sentence; 400 invalid_params "{label} sets an unknown parameter \"{key}\""
 // or the schema check's sentence; 422 not_saved
 // "failed to save {label}: {reason}".

@@ -33,7 +33,7 @@ std::string joined(const std::string& folder, std::string_view name) {
 SettingsSection SettingsSection::make(std::shared_ptr<SettingsStore> files, std::string name,
                                       document::SettingsSchema schema, std::string title) {
   return SettingsSection{std::move(name), std::move(title), std::move(files),
-                         std::make_shared<const document::SettingsSchema>(std::move(schema))};
+                         std::make_shared<const document::SettingsSchema>(std::move(schema)), nullptr};
 }
 
 std::shared_ptr<SettingsStore> settings_store(const std::string& config_path) {
@@ -92,10 +92,12 @@ Result<SettingsSections> build_sections(const std::shared_ptr<SettingsStore>& fi
   KOLVO_TRY(document::SettingsSchema maker, maker_profile_schema());
   KOLVO_TRY(document::SettingsSchema setup, document::settings_schema());
   KOLVO_TRY(document::SettingsSchema machine, machine_schema());
+  SettingsSection machine_section = SettingsSection::make(files, "machine", std::move(machine), "the machine settings");
+  machine_section.check = document::check_pin_row_on_bed;
   return SettingsSections{
       SettingsSection::make(files, "maker", std::move(maker), "the maker profile"),
       SettingsSection::make(files, "setup", std::move(setup), "the setup"),
-      SettingsSection::make(files, "machine", std::move(machine), "the machine settings"),
+      std::move(machine_section),
   };
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 #include "base/result.h"
 #include "document/settings/settings_schema.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::server {
 
@@ -33,6 +35,9 @@ struct SettingsSection {
   std::string title;  // "the maker profile", ...: how messages name it
   std::shared_ptr<SettingsStore> files;
   std::shared_ptr<const document::SettingsSchema> schema;
+  // Values the schema takes but the section cannot (a pin hole past the bed):
+  // the sentence naming the value and its limit. Empty: none.
+  std::function<Status(const mark_base::Settings&)> check;
 
   static SettingsSection make(std::shared_ptr<SettingsStore> files, std::string name, document::SettingsSchema schema,
                               std::string title);

@@ -43,7 +43,7 @@ bool add_stock(EditorState& editor, AddStockRequest request);
 // "keep") write nothing. Answers whether a write was started.
 // Places count without stocks whose removal is unanswered; a move, rename or
 // copy of such a stock sends nothing and shows `kStockBeingRemoved` rather
-// than the server's "no stock {id}" or "no place {n} among {n} stocks".
+// than the server's "no stock {id}" or "to = {n} is past the design's {n} stocks".
 inline constexpr std::string_view kStockBeingRemoved = "The stock is being removed, so the change was not sent.";
 bool stock_action_write(EditorState& editor, const std::string& stock_id, std::size_t place, std::string_view action,
                         std::string text);

@@ -122,7 +122,9 @@ void send_design_open(AppModel& model, const std::filesystem::path& path) {
   count_open_started(model);
   model.context->lane(LaneKind::Writes)([client = model.client, path, previous, weak = model.self_ref,
                                          ui = model.context->ui_executor()]() mutable {
-    client::ClientResult<client::DesignView> answer = client::load_design(client, path.string());
+    // The user has answered "Save changes?" by now: what is unsaved goes.
+    client::ClientResult<client::DesignView> answer =
+        client::load_design(client, path.string(), client::UnsavedChanges::Discarded);
     if (answer) close_previous_design(client, previous);
     post_ui(ui, [weak = std::move(weak), path = std::move(path), answer = std::move(answer)]() mutable {
       open_path_done(weak, path, std::move(answer));

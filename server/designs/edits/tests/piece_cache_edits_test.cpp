@@ -90,11 +90,13 @@ class PieceCacheEdits : public ::testing::Test {
   EditResult<> edit(std::size_t place, const std::function<void(DesignState&, design::JobItem&)>& change) {
     std::lock_guard lock(session->mutex);
     DesignState& state = session->state;
-    design::JobItem body = state.items[place].body;
-    change(state, body);
-    KOLVO_TRY(const mark_base::Settings params, check_item_against_design(state, body));
-    KOLVO_TRY_STATUS(check_item_decals(body, params));
+    // The change is the edit's own, made after its snapshot: an edit whose
+    // result is the design it found changes nothing and builds nothing.
     return apply_checked_edit(session, state, [&](DesignState& edited) -> EditResult<> {
+      design::JobItem body = edited.items[place].body;
+      change(edited, body);
+      KOLVO_TRY(const mark_base::Settings params, check_item_against_design(edited, body));
+      KOLVO_TRY_STATUS(check_item_decals(body, params));
       if (Status replaced = replace_item_body(edited.items[place], std::move(body)); !replaced)
         return fail(EditFailure::invalid(replaced.error().message));
       return {};

@@ -393,12 +393,12 @@ TEST_F(RegistryEdits, ADefaultStockChangeChecksEachItemOnItsOwnStock) {
   EXPECT_EQ(look(*session).revision, revision);
 
   // A null member drops the parameter (its default applies); an empty patch
-  // still rebuilds and announces a new revision.
+  // changes nothing, and keeps the revision.
   ASSERT_TRUE(rebuild_session_with_settings(session, ordered_json{{"T", nullptr}, {"NEW_KEY", nullptr}}));
   EXPECT_FALSE(look(*session).params.contains("T"));
   EXPECT_FALSE(look(*session).params.contains("NEW_KEY"));
   ASSERT_TRUE(rebuild_session_with_settings(session, ordered_json::object()));
-  EXPECT_EQ(look(*session).revision, revision + 2);
+  EXPECT_EQ(look(*session).revision, revision + 1);
   EXPECT_EQ(rebuild_session_with_settings(session, ordered_json::array()).error(),
             EditFailure::invalid("a stock patch must be a JSON object"));
 }

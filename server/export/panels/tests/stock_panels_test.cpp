@@ -300,11 +300,11 @@ TEST(StockPanels, AManualLayoutMustBePlacedOnItsBoardsAndClearOfItself) {
 
   const auto off_board = layout({first, {"0/side#1", 0, 350, 100, 0}});
   ASSERT_FALSE(off_board);
-  EXPECT_EQ(off_board.error(), EditFailure::layout_incomplete());
+  EXPECT_EQ(off_board.error(), EditFailure::layout_incomplete("off its board: side \u00D71 (item 1)"));
 
   const auto unplaced = layout({first});
   ASSERT_FALSE(unplaced);
-  EXPECT_EQ(unplaced.error(), EditFailure::layout_incomplete("side \u00D71 (item 1)"));
+  EXPECT_EQ(unplaced.error(), EditFailure::layout_incomplete("not placed: side \u00D71 (item 1)"));
   EXPECT_EQ(unplaced.error().text(),
             "the manual layout is incomplete \u2014 not placed: side \u00D71 (item 1) \u2014 place or fix every piece, "
             "or return to auto mode");

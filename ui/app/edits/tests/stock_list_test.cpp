@@ -134,7 +134,7 @@ TEST(StockListAction, SelectMovesAndTheListSendsForTheCurrentStock) {
 // Actions clicked while a removal is unanswered reach the server after it:
 // the places count without the stock removed, and the stock removed is not
 // moved, renamed, copied or edited. Each was refused as "no stock {id}" or
-// "no place 2 among 2 stocks".
+// "to = 2 is past the design's 2 stocks".
 TEST(StockListAction, ActionsBehindAnUnansweredRemovalCountWithoutItsStock) {
   Stocks s;
   ASSERT_FALSE(s.design.id.empty());

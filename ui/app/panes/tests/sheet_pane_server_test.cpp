@@ -179,7 +179,8 @@ TEST(SheetPaneServer, AnOpenedDesignIsSaidToBeNestedUntilItsOwnCountsLand) {
 
   const std::filesystem::path copy = std::filesystem::path(s.folder.path()) / "workshop.kolvo";
   std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", copy);
-  client::ClientResult<client::DesignView> loaded = client::load_design(s.served.client(), copy.string());
+  client::ClientResult<client::DesignView> loaded =
+      client::load_design(s.served.client(), copy.string(), client::UnsavedChanges::Discarded);
   ASSERT_TRUE(loaded) << loaded.error().text();
   apply_design_answer(*s.t->model, *loaded);
   // Nothing has reached the Qt side yet: the sheet's fetch is still on its lane.

@@ -435,7 +435,7 @@ TEST(CurrentDesign, StartUpAnswers) {
     const std::vector<std::string> calls = r.peer.calls();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], "GET /designs/current");
-    EXPECT_EQ(calls[1], "POST /designs/load {\"design_path\":\"" + handed.string() + "\"}");
+    EXPECT_EQ(calls[1], "POST /designs/load {\"design_path\":\"" + handed.string() + "\",\"discard_unsaved\":true}");
     EXPECT_EQ(state_of(r.model()).file, handed);
   }
 }
@@ -459,7 +459,7 @@ TEST(CurrentDesign, AnOpenBegunDuringTheStartsFetchComesAfterIt) {
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0], "GET /designs/current");
   EXPECT_EQ(calls[1], "POST /designs {}");
-  EXPECT_EQ(calls[2], "POST /designs/load {\"design_path\":\"" + file.string() + "\"}");
+  EXPECT_EQ(calls[2], "POST /designs/load {\"design_path\":\"" + file.string() + "\",\"discard_unsaved\":true}");
   EXPECT_EQ(state_of(r.model()).file, file) << "the start's answer came last";
 }
 
@@ -537,7 +537,7 @@ TEST(DesignFiles, UnsavedChangesAreAskedAboutBeforeAnOpen) {
   calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[0], "POST /designs/" + r.id + "/save {\"design_path\":\"" + file.string() + "\"}");
-  EXPECT_EQ(calls[1], "POST /designs/load {\"design_path\":\"" + r.folder.path() + "/next.kolvo\"}");
+  EXPECT_EQ(calls[1], "POST /designs/load {\"design_path\":\"" + r.folder.path() + "/next.kolvo\",\"discard_unsaved\":true}");
 
   // Discard goes straight on.
   set_dirty(r.model());

@@ -432,7 +432,9 @@ class RequestProperties : public testing::RouteFixture {
     ASSERT_EQ(stock.status, 201) << stock.body;
     stock_ = parse(stock.body)["stocks"].back()["id"];
     ASSERT_EQ(call("PUT", "/stock-library/Oak", R"({"params": {"T": 6, "MATERIAL": "Oak"}})").status, 200);
-    ASSERT_EQ(call("POST", "/designs/" + id_ + "/save-component", R"({"name": "Box"})").status, 201);
+    // Made by the first staging (201), replaced by every later one (200).
+    const int component = call("POST", "/designs/" + id_ + "/save-component", R"({"name": "Box", "replace": true})").status;
+    ASSERT_TRUE(component == 201 || component == 200) << component;
     saved_ = folder_.path() + "/staged.kolvo";
     ASSERT_EQ(call("POST", "/designs/" + id_ + "/save", json{{"design_path", saved_}, {"replace", true}}.dump()).status,
               204);

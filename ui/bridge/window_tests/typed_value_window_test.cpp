@@ -485,7 +485,7 @@ TEST_F(TypedValueWindowTest, WhatReplacesTheDesignStockOrItemGetsNoneOfTheValueB
   pump(100);
   ASSERT_TRUE(gui_test::type_over("main_window", "param_SHEET_L", "778"));
   const std::filesystem::path other = copy_of_the_example("other.kolvo");
-  ASSERT_TRUE(client::load_design(client, other.string()));
+  ASSERT_TRUE(client::load_design(client, other.string(), client::UnsavedChanges::Discarded));
   EXPECT_TRUE(wait_for([&] { return shows_label_starting("Board length 778 was not applied: another design"); }, 30s))
       << status_line();
   EXPECT_EQ(gui_test::number_value("main_window", "param_SHEET_L"), 600.0);

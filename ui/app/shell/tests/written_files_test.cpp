@@ -118,7 +118,7 @@ std::string design_rows(const std::string& bytes) {
 // The design as the file holds it, opened as the window's design (a file
 // that is no design leaves the design as it was).
 void load_design(Fixture& f, const std::string& path) {
-  const auto loaded = f.served.client().request("POST", "/designs/load", json{{"design_path", path}}.dump());
+  const auto loaded = f.served.client().request("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump());
   if (loaded && loaded->status == 201) f.design_id = json::parse(loaded->body)["id"];
 }
 

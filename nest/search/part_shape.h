@@ -165,6 +165,7 @@ struct PartShape {
   Bounds collision_bounds;
   Bounds collision_core = kNoBox;  // a box wholly inside the collision ring (inner_box)
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole
+  bool in_hole_is_collision = false;  // the clearance is the spacing: the in-hole ring is the collision ring
   Bounds in_hole_bounds;
   std::vector<Ring> holes;  // the part's holes, turned, not grown
   // Shared with the shapes placed from this one (solid cores, holes left out).

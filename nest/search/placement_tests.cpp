@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -260,8 +261,8 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
 // (ring_rising) the walk ends at the first whose distance to the fixed ring's
 // box is no less than the best gap, as is every one after; likewise over the
 // fixed ring's corners by falling u (fixed_falling).
-template <bool AlongX>
-double gap_in_frame(const Ring& ring, const EdgeBands& ring_bands, double du, double dw, const Ring& fixed,
+template <bool AlongX, class Moving = Ring, class Fixed = Ring>
+double gap_in_frame(const Moving& ring, const EdgeBands& ring_bands, double du, double dw, const Fixed& fixed,
                     const EdgeBands& fixed_bands, bool ring_rising = false, bool fixed_falling = false) {
   double best = std::numeric_limits<double>::infinity();
   for (const Point& p : ring) {
@@ -293,6 +294,33 @@ double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obs
   const bool falling = obstacle.falling_ordered && obstacle.falling.size() == obstacle.outline.size();
   return gap_in_frame<false>(rising ? shape.collision_rising : shape.collision_points, shape.collision_columns, dy,
                              dx, falling ? obstacle.falling : obstacle.outline, obstacle.columns, rising, falling);
+}
+
+double rise_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle) {
+  const double dx = x - shape.bounds.min_x;
+  const double dy = y - shape.bounds.min_y;
+  // Seen from the shape, the obstacle falls: its corners by rising height
+  // and the shape's by falling height end the walks soonest.
+  if (may_hold_in_hole(shape, obstacle)) {
+    const Bounds& b = shape.in_hole_bounds;
+    for (const ObstacleHole& hole : obstacle.holes) {
+      const Bounds& h = hole.bounds;
+      if (!(b.min_x + dx >= h.min_x && b.min_y + dy >= h.min_y && b.max_x + dx <= h.max_x && b.max_y + dy <= h.max_y &&
+            ring_inside_hole(hole, shape.in_hole_points, dx, dy)))
+        continue;
+      // Held by this hole: it stays held until the in-hole ring meets the
+      // hole's ring, which needs the in-hole ring's columns.
+      if (!shape.in_hole_is_collision || hole.columns.count() == 0) return std::numeric_limits<double>::quiet_NaN();
+      return gap_in_frame<false>(hole.points, hole.columns, -dy, -dx, shape.collision_points, shape.collision_columns);
+    }
+  }
+  const bool rising = obstacle.falling_ordered && obstacle.falling.size() == obstacle.outline.size();
+  const bool falling = shape.rising_ordered && shape.collision_rising.size() == shape.collision_points.size();
+  if (rising && falling)
+    return gap_in_frame<false>(std::views::reverse(obstacle.falling), obstacle.columns, -dy, -dx,
+                               std::views::reverse(shape.collision_rising), shape.collision_columns, true, true);
+  return gap_in_frame<false>(obstacle.outline, obstacle.columns, -dy, -dx, shape.collision_points,
+                             shape.collision_columns);
 }
 
 double ring_slide_gap(const Ring& ring, const EdgeBands& ring_bands, const EdgeBands& ring_columns, double dx,

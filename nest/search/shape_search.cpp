@@ -198,6 +198,40 @@ std::size_t last_row_below(const std::vector<double>& rows, std::size_t i, std::
   return static_cast<std::size_t>(past - rows.begin()) - 1;
 }
 
+// How far short of a measured rise the rows taken as fitting stop: far above
+// the rounding of the gap, far below a row step.
+constexpr double kRiseShort = 1e-6;
+
+// The height below which every place of the column at x from y up fits, the
+// shape fitting at y: y plus the least rise before it meets one of the
+// column's obstacles (those whose x extent meets its own: no other can be met
+// on the way up), a little short; y where a rise is not measured. A part among
+// large concave ones fits along long runs of rows, each a whole fit test.
+double free_rise_below(const Search& s, double x, double y, const ObstacleRefs& column) {
+  const Bounds& cb = s.shape.collision_bounds;
+  const double dy = y - s.ref_y();
+  const double low = cb.min_y + dy, high = cb.max_y + dy;
+  double best = std::numeric_limits<double>::infinity();
+  for (const Obstacle& o : column) {
+    // Written so that a NaN bound measures nothing.
+    if (!(o.bounds.min_y <= o.bounds.max_y)) return y;
+    if (o.bounds.max_y < low) continue;  // wholly below: a rise leaves it
+    if (o.bounds.min_y - high >= best) continue;  // its box alone lies further
+    const double gap = rise_gap(s.shape, x, y, o);
+    if (!(gap >= 0)) return y;
+    best = std::fmin(best, gap);
+  }
+  if (!(best > 2 * kRiseShort)) return y;
+  return y + best - kRiseShort;
+}
+
+// The first row above `clear` (every row fits there), or +inf when none: a
+// rise is taken up to it, not beyond, as the scans end there.
+double clear_row(const std::vector<double>& rows, double clear) {
+  const auto above = std::upper_bound(rows.begin(), rows.end(), clear);
+  return above == rows.end() ? std::numeric_limits<double>::infinity() : std::nextafter(*above, *above + 1);
+}
+
 // The lowest row of each free run of the column at x, from row `first` up.
 std::vector<Point> column_candidates(const Search& s, double x, std::size_t first = 0) {
   ObstacleRefs& near = scan_lists().column;
@@ -239,8 +273,12 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
       if (hint_below > y) hint = {};
     }
     if (fit && !previous_fit) out.push_back({x, y});
+    // The second fitting row of a run: the rows the shape may rise through
+    // from it fit too, up to the first above every obstacle.
+    if (fit && previous_fit && !(y > clear))
+      i = last_row_below(s.rows, i, s.rows.size(), std::fmin(free_rise_below(s, x, y, near), clear_row(s.rows, clear)));
     previous_fit = fit;
-    if (fit && y > clear) break;
+    if (fit && s.rows[i] > clear) break;
   }
   return out;
 }
@@ -309,9 +347,18 @@ ColumnStarts column_candidates_known(const Search& s, double x, ColumnRowFits& f
       previous_fit = false;
       continue;
     }
-    if (!previous_fit) out.push_back({x, y});
+    if (!previous_fit) {
+      out.push_back({x, y});
+    } else if (!(y > clear)) {
+      // As in column_candidates: the rows of the rise fit, those unknown
+      // noted so (a refused one would end the run, though a rise that fits
+      // never meets one).
+      const std::size_t last =
+          last_row_below(s.rows, i, fit.size(), std::fmin(free_rise_below(s, x, y, near), clear_row(s.rows, clear)));
+      while (i < last && fit[i + 1] != 0) fit[++i] = 1;
+    }
     previous_fit = true;
-    if (y > clear) {
+    if (s.rows[i] > clear) {
       fits.set_known(column, i + 1);  // every row above fits
       break;
     }

@@ -712,6 +712,80 @@ TEST(SearchShape, ColumnsSparedByCoresGiveWhatTheirScansGive) {
   }
 }
 
+// A column's scan takes the rows a fitting place may rise through as fitting
+// without testing them: every column's starts are those of every row put to
+// the fit test, on a board filling up beside large concave parts (an L-shape's
+// open corner, an overhang, a frame's window that holds small parts), through
+// the cache (whose rows are kept) and without.
+TEST(SearchShape, ColumnsTakeRisesOnlyThroughRowsThatFit) {
+  const SearchSettings settings{600, 400, 3, 2, 3, 0};
+  const double step = 5;
+  const PartShape l_shape = shape_of(part(1, test::ring({{0, 0}, {380, 0}, {380, 60}, {60, 60}, {60, 240}, {0, 240}})),
+                                     settings);
+  const PartShape overhang = shape_of(part(2, test::ring({{0, 0}, {40, 0}, {40, 150}, {150, 150}, {150, 180}, {0, 180}})),
+                                      settings);
+  const PartShape frame = shape_of(part(3, rect(0, 0, 150, 150), {rect(25, 25, 100, 100)}), settings);
+  // And a square standing free above the L-shape's floor, low enough for the
+  // small L-shape's arm to pass under it with the square in its notch: a
+  // rise from there meets it though its top is below the part's.
+  const PartShape square = shape_of(part(4, rect(0, 0, 10, 10)), settings);
+  std::vector<Obstacle> board{Obstacle::from_placed(placed_at(l_shape, 5, 5, 1)),
+                              Obstacle::from_placed(placed_at(frame, 420, 5, 3)),
+                              Obstacle::from_placed(placed_at(overhang, 420, 190, 2)),
+                              Obstacle::from_placed(placed_at(square, 200, 85, 4))};
+  // A small rectangle, a disc and a small L-shape whose notch another part
+  // may stand in, above its arm.
+  const std::vector<PartShape> shapes{shape_of(part(10, rect(0, 0, 23, 9)), settings, 1),
+                                      shape_of(part(11, *geometry::Polygon::circle(0, 0, 7)), settings),
+                                      shape_of(part(12, test::ring({{0, 0}, {40, 0}, {40, 8}, {8, 8}, {8, 30}, {0, 30}})),
+                                               settings)};
+  std::vector<ShapeSearchCache> caches;
+  for (const PartShape& s : shapes) caches.push_back(make_search_cache(s, step));
+  // The frame without its window: a start it refuses stands in the window.
+  const std::vector<Obstacle> frame_outline{Obstacle::outline_only(board[1].outline)};
+  int compared = 0, in_window = 0;
+  for (int placed = 0; placed < 30; ++placed) {
+    // Each shape in turn, at a candidate taken in a fixed stride through its
+    // list, so that the board fills everywhere (the window too), not only
+    // along the L-shape's floor where the best places are.
+    const std::size_t k = static_cast<std::size_t>(placed) % shapes.size();
+    for (std::size_t j = 0; j < shapes.size(); ++j) {
+      const PartShape& s = shapes[j];
+      auto through_cache = search_shape(s, board, settings, step, &caches[j]);
+      auto plain = search_shape(s, board, settings, step, nullptr);
+      ASSERT_TRUE(through_cache && plain);
+      ASSERT_EQ(*through_cache, *plain) << "shape " << j << " after " << placed << " placements";
+      if (placed % 5 == 0) {
+        const std::vector<double> columns = grid_values(s.position_range.min_x, s.position_range.max_x, step);
+        const std::vector<double> rows = grid_values(s.position_range.min_y, s.position_range.max_y, step);
+        ASSERT_EQ(columns.size(), caches[j].column_slots.size());
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+          ColumnStarts tested;
+          bool previous = false;
+          for (const double y : rows) {
+            const bool fit = fits_at(s, columns[c], y, board);
+            if (fit && !previous) {
+              tested.push_back({columns[c], y});
+              in_window += !fits_at(s, columns[c], y, frame_outline);
+            }
+            previous = fit;
+          }
+          ASSERT_TRUE(caches[j].column_slots[c].has_value());
+          ASSERT_EQ(*caches[j].column_slots[c], tested) << "shape " << j << ", column " << columns[c] << " after "
+                                                         << placed << " placements";
+          ++compared;
+        }
+      }
+      if (j != k || plain->empty()) continue;
+      const Candidate& at = (*plain)[(static_cast<std::size_t>(placed) * 7) % plain->size()];
+      board.push_back(Obstacle::from_placed(placed_at(s, at.x, at.y, 10 + placed)));
+      for (ShapeSearchCache& cache : caches) forget_near(cache, board.back().bounds);
+    }
+  }
+  EXPECT_GT(compared, 1000);
+  EXPECT_GT(in_window, 20);  // starts the window holds, whose rises it bounds
+}
+
 // Where cores alone refuse every row: an unspaced board of boxes, each box its
 // own core (up to a micrometre), so every gap the cores leave fits the shape.
 // A 10 x 10 square on a 100 x 60 area over a full-width bottom box 30 high,

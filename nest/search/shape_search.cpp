@@ -37,10 +37,16 @@ constexpr double kContactNudgePerMm = 4e-7;
 struct AxisIndex {
   std::vector<std::pair<double, std::uint32_t>> by_low;  // (low end, index in the list), in order of low end
   std::vector<std::uint32_t> always;  // obstacles with a NaN end, which every range meets
-  double widest = 0;                  // the greatest extent along the axis
+  // Obstacles far wider than most, tested one by one: a large part among
+  // small ones would otherwise make every lookup walk the whole list.
+  std::vector<std::uint32_t> wide;
+  double widest = 0;                  // the greatest extent along the axis in by_low
   bool built = false;
 };
 constexpr std::size_t kIndexedObstacles = 48;
+// Wider than this many times the extent three quarters of the obstacles keep
+// within (and a millimetre) is wide.
+constexpr double kWideExtents = 4;
 
 // The search's fixed inputs, shared by its steps.
 struct Search {
@@ -92,12 +98,27 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 AxisIndex axis_index(const ObstacleList& obstacles, bool along_x) {
   AxisIndex index;
   if (obstacles.size() < kIndexedObstacles) return index;
+  auto extent = [&](const Bounds& b) { return along_x ? b.max_x - b.min_x : b.max_y - b.min_y; };
+  thread_local std::vector<double> extents;
+  extents.clear();
+  for (const Obstacle& o : obstacles)
+    if (const double e = extent(o.bounds); !std::isnan(e)) extents.push_back(e);
+  double wide_from = std::numeric_limits<double>::infinity();
+  if (!extents.empty()) {
+    const auto quarter = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() * 3 / 4);
+    std::nth_element(extents.begin(), quarter, extents.end());
+    wide_from = kWideExtents * *quarter + 1;
+  }
   index.by_low.reserve(obstacles.size());
   for (std::size_t i = 0; i < obstacles.size(); ++i) {
     const Bounds& b = obstacles[i].bounds;
     const double low = along_x ? b.min_x : b.min_y, high = along_x ? b.max_x : b.max_y;
     if (std::isnan(low) || std::isnan(high)) {
       index.always.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    if (high - low > wide_from) {
+      index.wide.push_back(static_cast<std::uint32_t>(i));
       continue;
     }
     index.by_low.emplace_back(low, static_cast<std::uint32_t>(i));
@@ -127,6 +148,8 @@ void obstacles_meeting(const Search& s, double lo, double hi, bool along_x, Obst
   // it; a millimetre more covers the rounding of that difference.
   thread_local std::vector<std::uint32_t> found;
   found = index.always;
+  for (const std::uint32_t i : index.wide)
+    if (meets(s.obstacles[i])) found.push_back(i);
   const double from = lo - index.widest - 1.0;
   auto at = std::lower_bound(index.by_low.begin(), index.by_low.end(), from,
                              [](const std::pair<double, std::uint32_t>& e, double v) { return e.first < v; });

@@ -716,7 +716,8 @@ TEST(SearchShape, ColumnsSparedByCoresGiveWhatTheirScansGive) {
 // without testing them: every column's starts are those of every row put to
 // the fit test, on a board filling up beside large concave parts (an L-shape's
 // open corner, an overhang, a frame's window that holds small parts), through
-// the cache (whose rows are kept) and without.
+// the cache (whose rows are kept) and without. Past 48 obstacles the search
+// looks them up by their extents, the large ones apart.
 TEST(SearchShape, ColumnsTakeRisesOnlyThroughRowsThatFit) {
   const SearchSettings settings{600, 400, 3, 2, 3, 0};
   const double step = 5;
@@ -744,7 +745,7 @@ TEST(SearchShape, ColumnsTakeRisesOnlyThroughRowsThatFit) {
   // The frame without its window: a start it refuses stands in the window.
   const std::vector<Obstacle> frame_outline{Obstacle::outline_only(board[1].outline)};
   int compared = 0, in_window = 0;
-  for (int placed = 0; placed < 30; ++placed) {
+  for (int placed = 0; placed < 50; ++placed) {
     // Each shape in turn, at a candidate taken in a fixed stride through its
     // list, so that the board fills everywhere (the window too), not only
     // along the L-shape's floor where the best places are.

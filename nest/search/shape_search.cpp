@@ -680,8 +680,10 @@ class SlideFits {
 // edges give (the minimum within the settling tolerance of it), kept when the
 // fit test finds it free; otherwise, or when an obstacle may hold the shape in
 // a hole, in slide steps e and a bisection.
-double slide_to_contact(double v, double m, double e, SlideFits& fits) {
-  const double gap = fits.gap(v);
+// With the gap at v already measured; `by_gap`, when given, says whether the
+// slide ended by the gap (not by steps).
+double slide_to_contact(double v, double m, double e, SlideFits& fits, double gap, bool* by_gap = nullptr) {
+  if (by_gap != nullptr) *by_gap = true;
   if (!std::isnan(gap)) {
     const double t = v - gap;
     if (!(t > m)) {
@@ -691,7 +693,12 @@ double slide_to_contact(double v, double m, double e, SlideFits& fits) {
       if (fits(free)) return free - kSettleTolerance < m - 1e-6 && fits(m) ? m : free;
     }
   }
+  if (by_gap != nullptr) *by_gap = false;
   return slide(v, m, e, fits);
+}
+
+double slide_to_contact(double v, double m, double e, SlideFits& fits) {
+  return slide_to_contact(v, m, e, fits, fits.gap(v));
 }
 
 double slide_down(const Search& s, double x, double y, LastFree& last_free) {
@@ -710,17 +717,92 @@ double slide_left(const Search& s, double x, double y, LastFree& last_free) {
 
 bool differs(double a, double b) { return !(a == b); }
 
-Point settle(const Search& s, Point start) {
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The first two slides of a settle from its start: down to `height`, then
+// along x, where the edges give the contact (`by_gap`; none where an obstacle
+// may hold the shape in a hole).
+struct FirstSlide {
+  double height = 0;
+  double gap = 0;
+  bool by_gap = false;
+};
+
+FirstSlide first_slide(const Search& s, Point start, LastFree& last_free) {
+  FirstSlide first;
+  first.height = slide_down(s, start.x, start.y, last_free);
+  ScanLists& lists = scan_lists();
+  obstacles_in_row(s, first.height, lists.slide);
+  SlideFits fits(s, lists.slide, lists.meeting, last_free, true, start.x, first.height);
+  first.gap = fits.gap(start.x);
+  first.by_gap = !std::isnan(first.gap);
+  return first;
+}
+
+// The settle from its first slide on: the slide along x to its end, then the
+// rounds (at most three in all) of slides down and along x until nothing moves.
+Point settle_after(const Search& s, Point start, const FirstSlide& first, LastFree& last_free) {
   Point p = start;
-  LastFree last_free;
   for (int round = 0; round < 3; ++round) {
-    const double y = slide_down(s, p.x, p.y, last_free);
-    const double x = slide_left(s, p.x, y, last_free);
+    const double y = round == 0 ? first.height : slide_down(s, p.x, p.y, last_free);
+    double x;
+    if (round == 0) {
+      ScanLists& lists = scan_lists();
+      obstacles_in_row(s, y, lists.slide);
+      SlideFits fits(s, lists.slide, lists.meeting, last_free, true, p.x, y);
+      x = slide_to_contact(p.x, s.shape.position_range.min_x, s.slide_step, fits, first.gap);
+    } else {
+      x = slide_left(s, p.x, y, last_free);
+    }
     const bool changed = differs(x, p.x) || differs(y, p.y);
     p = {x, y};
     if (!changed) break;
   }
   return p;
+}
+
+// The first slides along x of a search's settles so far, by the height they
+// run at (its bits), each from its start to the contact the edges gave. A
+// start whose first slide starts on such a way before its contact, or passes
+// through its start, meets the same contact and would settle where that one
+// did but for rounding: it gives no place of its own. On a free stretch most
+// starts of neighbouring columns come down to one height and slide to one
+// contact. Kept by the thread, emptied per search.
+struct FirstSlides {
+  struct Slide {
+    double from = 0;
+    double contact = 0;  // -inf where nothing was in the way
+  };
+  // A start this far inside another's way (beyond rounding) is on it.
+  static constexpr double kOnTheWay = 1e-6;
+  // The most slides kept a height (the latest): a stretch of columns at one
+  // height meets few contacts.
+  static constexpr std::size_t kPerHeight = 8;
+  std::unordered_map<std::uint64_t, std::vector<Slide>> by_height;
+
+  bool taken(Point start, const FirstSlide& first) const {
+    if (!first.by_gap) return false;
+    const auto slides = by_height.find(bits(first.height));
+    if (slides == by_height.end()) return false;
+    const double contact = start.x - first.gap;
+    for (const Slide& other : slides->second) {
+      const bool on_its_way = start.x <= other.from && start.x > other.contact + kOnTheWay;
+      const bool through_its_start = other.from <= start.x && contact < other.from - kOnTheWay;
+      if (on_its_way || through_its_start) return true;
+    }
+    return false;
+  }
+  void note(Point start, const FirstSlide& first) {
+    if (!first.by_gap) return;
+    std::vector<Slide>& slides = by_height[bits(first.height)];
+    if (slides.size() >= kPerHeight) slides.erase(slides.begin());
+    slides.push_back({start.x, start.x - first.gap});
+  }
+};
+
+FirstSlides& first_slides() {
+  thread_local FirstSlides slides;
+  return slides;
 }
 
 bool within_box(const Bounds& b, Point q) { return q.x >= b.min_x && q.x <= b.max_x && q.y >= b.min_y && q.y <= b.max_y; }
@@ -735,8 +817,6 @@ bool in_hull_not_hole(const Obstacle& o, Point q) {
   }
   return true;
 }
-
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 std::int64_t hundredths(double v) { return saturating_cast<std::int64_t>(std::floor(100 * v + 0.5)); }
 
@@ -1288,28 +1368,38 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
 
   std::vector<Candidate> out;
   SeenPlaces& seen = seen_places(starts.size());
+  FirstSlides& slides = first_slides();
+  slides.by_height.clear();
   for (const Point& start : starts) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
-    Point at;
-    SettledStart* entry = nullptr;
-    if (cache != nullptr) {
-      const StartKey key{bits(start.x), bits(start.y)};
-      auto found = cache->settled.find(key);
-      if (found == cache->settled.end()) {
-        const Point settled = settle(s, start);
-        found = cache->settled.emplace(key, SettledStart{settled, swept_box(s, start, settled, cache->collision_bounds)})
-                    .first;
-      }
-      entry = &found->second;
-      at = entry->position;
-    } else {
-      at = settle(s, start);
+    // A start's first slide, and its settle unless another start's first
+    // slide took its way: through the cache where there is one (each kept
+    // while no obstacle is placed within its sweep), made here otherwise.
+    SettledStart own;
+    SettledStart* entry = &own;
+    if (cache != nullptr) entry = &cache->settled.try_emplace(StartKey{bits(start.x), bits(start.y)}).first->second;
+    LastFree last_free;
+    if (!entry->first_known) {
+      const FirstSlide first = first_slide(s, start, last_free);
+      entry->first_known = true;
+      entry->first_height = first.height;
+      entry->first_gap = first.gap;
+      entry->first_by_gap = first.by_gap;
+      const double reach = first.by_gap ? start.x - first.gap : s.shape.position_range.min_x;
+      entry->swept = swept_box(s, start, {std::fmin(reach, start.x), first.height}, s.shape.collision_bounds);
     }
+    const FirstSlide first{entry->first_height, entry->first_gap, entry->first_by_gap};
+    if (slides.taken(start, first)) continue;
+    slides.note(start, first);
+    if (!entry->settled) {
+      entry->position = settle_after(s, start, first, last_free);
+      entry->settled = true;
+      const Bounds swept = swept_box(s, start, entry->position, s.shape.collision_bounds);
+      entry->swept = {std::fmin(entry->swept.min_x, swept.min_x), std::fmin(entry->swept.min_y, swept.min_y),
+                      std::fmax(entry->swept.max_x, swept.max_x), std::fmax(entry->swept.max_y, swept.max_y)};
+    }
+    const Point at = entry->position;
     if (!seen.insert(hundredths(at.x), hundredths(at.y))) continue;
-    if (entry == nullptr) {
-      out.push_back({at.x, at.y, contact_score(shape, s.contact(), obstacles, settings, at)});
-      continue;
-    }
     if (!entry->score_known) {
       entry->score = contact_score(shape, s.contact(), obstacles, settings, at);
       entry->scored = contact_reach(shape, settings, at);

@@ -550,6 +550,80 @@ TEST(SearchShape, CandidatesSettleAgainstTheirNeighbours) {
   EXPECT_TRUE(above);
 }
 
+// Where a start's first slide along x starts on another's way or passes
+// through another's start, it gives no place of its own: no place is lost by
+// it. Every column's start, settled by the fit test alone (down, then along
+// x, three rounds, each slide in 1 mm steps and a bisection), ends within a
+// few hundredths of some candidate: on a board of steps and ledges where most
+// columns' starts come down to one height and slide to one contact, some
+// starting beyond another's contact (behind a ledge), with the cache and
+// without, as the board fills.
+TEST(SearchShape, AStartWhoseWayAnotherTookLosesNoPlace) {
+  const SearchSettings settings{400, 240, 3, 2, 3, 0};
+  const double step = 4;
+  const PartShape ledge = shape_of(part(1, rect(0, 0, 30, 12)), settings);
+  const PartShape step_block = shape_of(part(2, rect(0, 0, 90, 40)), settings);
+  const PartShape post = shape_of(part(3, rect(0, 0, 10, 70)), settings);
+  std::vector<Obstacle> board{Obstacle::from_placed(placed_at(step_block, 2, 2, 1)),
+                              Obstacle::from_placed(placed_at(post, 200, 2, 2)),
+                              Obstacle::from_placed(placed_at(ledge, 140, 60, 3)),
+                              Obstacle::from_placed(placed_at(ledge, 300, 100, 4))};
+  const std::vector<PartShape> shapes{shape_of(part(10, rect(0, 0, 26, 14)), settings),
+                                      shape_of(part(11, test::ring({{0, 0}, {24, 0}, {24, 6}, {6, 20}, {0, 20}})),
+                                               settings, 1)};
+  std::vector<ShapeSearchCache> caches;
+  for (const PartShape& s : shapes) caches.push_back(make_search_cache(s, step));
+  // The furthest free place from p towards smaller x or y before the first
+  // refusal: 1 mm steps (no obstacle or part is as narrow as that), then a
+  // bisection of the last.
+  auto slid = [&](const PartShape& s, Point p, bool along_x) {
+    const double low = along_x ? s.position_range.min_x : s.position_range.min_y;
+    auto fits = [&](double v) { return fits_at(s, along_x ? v : p.x, along_x ? p.y : v, board); };
+    double free = along_x ? p.x : p.y;
+    while (free - 1 > low && fits(free - 1)) free -= 1;
+    double blocked = std::fmax(low, free - 1);
+    if (fits(blocked)) return along_x ? Point{blocked, p.y} : Point{p.x, blocked};
+    for (int i = 0; i < 40; ++i) {
+      const double mid = (free + blocked) / 2;
+      (fits(mid) ? free : blocked) = mid;
+    }
+    return along_x ? Point{free, p.y} : Point{p.x, free};
+  };
+  int checked = 0;
+  for (int placed = 0; placed < 12; ++placed) {
+    for (std::size_t j = 0; j < shapes.size(); ++j) {
+      const PartShape& s = shapes[j];
+      auto through_cache = search_shape(s, board, settings, step, &caches[j]);
+      auto plain = search_shape(s, board, settings, step, nullptr);
+      ASSERT_TRUE(through_cache && plain);
+      ASSERT_EQ(*through_cache, *plain) << "shape " << j << " after " << placed << " placements";
+      for (const std::optional<ColumnStarts>& slot : caches[j].column_slots) {
+        ASSERT_TRUE(slot.has_value());
+        for (Point p : *slot) {
+          for (int round = 0; round < 3; ++round) {
+            const Point down = slid(s, p, false);
+            const Point left = slid(s, down, true);
+            const bool moved = std::fabs(left.x - p.x) > 1e-3 || std::fabs(left.y - p.y) > 1e-3;
+            p = left;
+            if (!moved) break;
+          }
+          const bool found = std::any_of(plain->begin(), plain->end(), [&](const Candidate& c) {
+            return std::fabs(c.x - p.x) < 0.03 && std::fabs(c.y - p.y) < 0.03;
+          });
+          EXPECT_TRUE(found) << "shape " << j << " after " << placed << " placements: nothing near " << p.x << ", "
+                             << p.y;
+          ++checked;
+        }
+      }
+      if (j != static_cast<std::size_t>(placed) % shapes.size() || plain->empty()) continue;
+      const Candidate& at = (*plain)[(static_cast<std::size_t>(placed) * 5) % plain->size()];
+      board.push_back(Obstacle::from_placed(placed_at(s, at.x, at.y, 20 + placed)));
+      for (ShapeSearchCache& cache : caches) forget_near(cache, board.back().bounds);
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST(FrontierColumnValues, EachStepBetweenNeighboursSplitEvenly) {
   static_assert(kFrontierSplit == 3, "the cases below split each step in three");
   struct Case {

@@ -796,6 +796,9 @@ double column_reach(double px, const EdgeBands& columns, bool upward) {
 // matters.
 constexpr double kReachMargin = 1e-7;
 
+// The most corners of either walk of refused_below.
+constexpr std::ptrdiff_t kRefusedWalkCorners = 16;
+
 // hint_refused_below, by_tests: every corner in the walks put to the point test
 // and, when inside, to vertical_gap; otherwise the walks start from a hint just
 // noted (the corners before it found outside by the same tests) and each
@@ -815,15 +818,21 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
   // corners go from the lowest (highest), and once one cannot reach further
   // than the furthest so far, none after can. Those below the other outline's
   // bands are outside, so the walks start past them (rounding keeps the order).
+  // Every corner inside keeps the place refused, so the furthest exit of any
+  // of them is an answer: the walks stop kRefusedWalkCorners past their start
+  // (counted from the same corner with or without a hint), as a comb among
+  // combs has hundreds inside, each a walk over its column's edges, where the
+  // rows they would spare cost a corner test each.
   const Ring& rising = shape.collision_rising;
   const bool fresh = !by_tests && hint.fresh && hint.sorted;
   auto first_in = std::partition_point(rising.begin(), rising.end(),
                                        [&](const Point& v) { return v.y + dy < o.bands.min_y; });
+  const auto rising_end = first_in + std::min<std::ptrdiff_t>(kRefusedWalkCorners, rising.end() - first_in);
   if (fresh) {
     first_in = hint.obstacle_corner ? rising.end()
                                     : rising.begin() + static_cast<std::ptrdiff_t>(std::min(hint.corner, rising.size()));
   }
-  for (auto it = first_in; it != rising.end(); ++it) {
+  for (auto it = first_in; it < rising_end; ++it) {
     const double px = it->x + dx, py = it->y + dy;
     if (!(o.bounds.max_y - py > reach)) break;
     if (!by_tests) {
@@ -839,9 +848,11 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
   const EdgeBands& ring_bands = shape.collision_bands;
   auto first_below = std::partition_point(o.falling.begin(), o.falling.end(),
                                           [&](const Point& w) { return w.y - dy > ring_bands.max_y; });
+  const auto falling_end =
+      first_below + std::min<std::ptrdiff_t>(kRefusedWalkCorners, o.falling.end() - first_below);
   if (fresh && hint.obstacle_corner)
     first_below = o.falling.begin() + static_cast<std::ptrdiff_t>(std::min(hint.corner, o.falling.size()));
-  for (auto it = first_below; it != o.falling.end(); ++it) {
+  for (auto it = first_below; it < falling_end; ++it) {
     const double qx = it->x - dx, qy = it->y - dy;
     if (!(qy - ring_bottom > reach)) break;
     if (!by_tests) {

@@ -257,3 +257,11 @@ BENCHMARK_CAPTURE(run_strip, slats_like, test::slats_like_instance)
     ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(run_strip, frames_like, test::frames_like_instance)
     ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, many_small_like, test::many_small_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, deep_notch_like, test::deep_notch_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, long_and_square_like, test::long_and_square_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, turned_like, test::turned_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

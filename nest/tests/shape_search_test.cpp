@@ -34,6 +34,17 @@ PartShape shape_of(const NestPart& p, const SearchSettings& settings, std::int32
   return **s;
 }
 
+// The candidates of a search without a cache, where the search through the
+// cache found the same; none otherwise.
+std::optional<std::vector<Candidate>> searched_alike(const PartShape& s, const std::vector<Obstacle>& board,
+                                                     const SearchSettings& settings, double step,
+                                                     ShapeSearchCache& cache) {
+  auto through_cache = search_shape(s, board, settings, step, &cache);
+  auto plain = search_shape(s, board, settings, step, nullptr);
+  if (!through_cache || !plain || *through_cache != *plain) return std::nullopt;
+  return std::move(*plain);
+}
+
 TEST(GridValues, EdgeCases) {
   struct Case {
     const char* what;
@@ -593,10 +604,8 @@ TEST(SearchShape, AStartWhoseWayAnotherTookLosesNoPlace) {
   for (int placed = 0; placed < 12; ++placed) {
     for (std::size_t j = 0; j < shapes.size(); ++j) {
       const PartShape& s = shapes[j];
-      auto through_cache = search_shape(s, board, settings, step, &caches[j]);
-      auto plain = search_shape(s, board, settings, step, nullptr);
-      ASSERT_TRUE(through_cache && plain);
-      ASSERT_EQ(*through_cache, *plain) << "shape " << j << " after " << placed << " placements";
+      const std::optional<std::vector<Candidate>> plain = searched_alike(s, board, settings, step, caches[j]);
+      ASSERT_TRUE(plain) << "shape " << j << " after " << placed << " placements";
       for (const std::optional<ColumnStarts>& slot : caches[j].column_slots) {
         ASSERT_TRUE(slot.has_value());
         for (Point p : *slot) {
@@ -826,10 +835,8 @@ TEST(SearchShape, ColumnsTakeRisesOnlyThroughRowsThatFit) {
     const std::size_t k = static_cast<std::size_t>(placed) % shapes.size();
     for (std::size_t j = 0; j < shapes.size(); ++j) {
       const PartShape& s = shapes[j];
-      auto through_cache = search_shape(s, board, settings, step, &caches[j]);
-      auto plain = search_shape(s, board, settings, step, nullptr);
-      ASSERT_TRUE(through_cache && plain);
-      ASSERT_EQ(*through_cache, *plain) << "shape " << j << " after " << placed << " placements";
+      const std::optional<std::vector<Candidate>> plain = searched_alike(s, board, settings, step, caches[j]);
+      ASSERT_TRUE(plain) << "shape " << j << " after " << placed << " placements";
       if (placed % 5 == 0) {
         const std::vector<double> columns = grid_values(s.position_range.min_x, s.position_range.max_x, step);
         const std::vector<double> rows = grid_values(s.position_range.min_y, s.position_range.max_y, step);

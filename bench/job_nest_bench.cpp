@@ -601,15 +601,14 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design de
   std::snprintf(label, sizeof label, "placements %016llx", static_cast<unsigned long long>(digest));
   state.SetLabel(label);
 }
-#define KOLVO_WORKSHOP_STEPS(name, steps, iterations)                                 \
-  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, name, steps, Design::example)        \
-      ->Iterations(iterations)                                                        \
-      ->UseManualTime()                                                               \
-      ->Unit(benchmark::kMillisecond);                                                \
-  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, own_##name, steps, Design::own)      \
-      ->Iterations(iterations)                                                        \
-      ->UseManualTime()                                                               \
+#define KOLVO_DESIGN_STEPS(name, steps, design, iterations)            \
+  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, name, steps, design) \
+      ->Iterations(iterations)                                        \
+      ->UseManualTime()                                               \
       ->Unit(benchmark::kMillisecond);
+#define KOLVO_WORKSHOP_STEPS(name, steps, iterations)            \
+  KOLVO_DESIGN_STEPS(name, steps, Design::example, iterations) \
+  KOLVO_DESIGN_STEPS(own_##name, steps, Design::own, iterations)
 KOLVO_WORKSHOP_STEPS(new_widths, kWider, 12)
 KOLVO_WORKSHOP_STEPS(new_narrower_widths, kNarrower, 12)
 KOLVO_WORKSHOP_STEPS(width_back, kBack, 15)
@@ -626,16 +625,11 @@ KOLVO_WORKSHOP_STEPS(new_board_widths_narrower, kBoardNarrower, 8)
 // Edits of the example alone (our own design has no bins): the box half a
 // millimetre narrower at a time, the spacing (3.2 to 4.3 mm), the laser kerf,
 // one more of the bins and of the tags at a time.
-#define KOLVO_EXAMPLE_STEPS(name, steps, iterations)                           \
-  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, name, steps, Design::example) \
-      ->Iterations(iterations)                                                 \
-      ->UseManualTime()                                                        \
-      ->Unit(benchmark::kMillisecond);
-KOLVO_EXAMPLE_STEPS(new_narrower_widths_half_mm, kNarrowerHalf, 12)
-KOLVO_EXAMPLE_STEPS(new_spacings, kWiderSpacing, 12)
-KOLVO_EXAMPLE_STEPS(new_kerfs, kWiderKerf, 12)
-KOLVO_EXAMPLE_STEPS(one_more_bin, kMoreBins, 8)
-KOLVO_EXAMPLE_STEPS(one_more_tag, kMoreTags, 12)
+KOLVO_DESIGN_STEPS(new_narrower_widths_half_mm, kNarrowerHalf, Design::example, 12)
+KOLVO_DESIGN_STEPS(new_spacings, kWiderSpacing, Design::example, 12)
+KOLVO_DESIGN_STEPS(new_kerfs, kWiderKerf, Design::example, 12)
+KOLVO_DESIGN_STEPS(one_more_bin, kMoreBins, Design::example, 8)
+KOLVO_DESIGN_STEPS(one_more_tag, kMoreTags, Design::example, 12)
 
 // The example opened as a new design, the nest engine's process-wide caches
 // emptied first: from the load to its sizing answered. Counters: the first

@@ -28,16 +28,21 @@ bool boxes_apart(const Bounds& shape, double dx, double dy, const Bounds& o) {
          shape.max_y + dy < o.min_y;
 }
 
-bool held_by_a_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
+// The first of the obstacle's holes that holds the shape moved by (dx, dy), or none.
+const ObstacleHole* holding_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
   const Bounds& b = shape.in_hole_bounds;
   for (const ObstacleHole& hole : o.holes) {
     const Bounds& h = hole.bounds;
     if (b.min_x + dx >= h.min_x && b.min_y + dy >= h.min_y && b.max_x + dx <= h.max_x && b.max_y + dy <= h.max_y &&
         ring_inside_hole(hole, shape.in_hole_points, dx, dy)) {
-      return true;
+      return &hole;
     }
   }
-  return false;
+  return nullptr;
+}
+
+bool held_by_a_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
+  return holding_hole(shape, dx, dy, o) != nullptr;
 }
 
 // Whether the shape's core moved by (dx, dy) and the obstacle's core share
@@ -281,9 +286,18 @@ double gap_in_frame(const Moving& ring, const EdgeBands& ring_bands, double du, 
 }  // namespace
 
 double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle, bool along_x) {
-  if (may_hold_in_hole(shape, obstacle)) return std::numeric_limits<double>::quiet_NaN();
   const double dx = x - shape.bounds.min_x;
   const double dy = y - shape.bounds.min_y;
+  if (may_hold_in_hole(shape, obstacle)) {
+    // Held by a hole, the shape slides until it meets the hole's ring; not
+    // held, it stands outside the outline (where it fits), as below.
+    if (const ObstacleHole* hole = holding_hole(shape, dx, dy, obstacle)) {
+      if (!shape.in_hole_is_collision || hole->columns.count() == 0) return std::numeric_limits<double>::quiet_NaN();
+      return along_x ? gap_in_frame<true>(shape.collision_points, shape.collision_bands, dx, dy, hole->points, hole->bands)
+                     : gap_in_frame<false>(shape.collision_points, shape.collision_columns, dy, dx, hole->points,
+                                           hole->columns);
+    }
+  }
   if (along_x) {
     const bool rising = shape.leftmost_ordered && shape.collision_leftmost.size() == shape.collision_points.size();
     const bool falling = obstacle.rightmost_ordered && obstacle.rightmost.size() == obstacle.outline.size();
@@ -301,19 +315,14 @@ double rise_gap(const PartShape& shape, double x, double y, const Obstacle& obst
   const double dy = y - shape.bounds.min_y;
   // Seen from the shape, the obstacle falls: its corners by rising height
   // and the shape's by falling height end the walks soonest.
-  if (may_hold_in_hole(shape, obstacle)) {
-    const Bounds& b = shape.in_hole_bounds;
-    for (const ObstacleHole& hole : obstacle.holes) {
-      const Bounds& h = hole.bounds;
-      if (!(b.min_x + dx >= h.min_x && b.min_y + dy >= h.min_y && b.max_x + dx <= h.max_x && b.max_y + dy <= h.max_y &&
-            ring_inside_hole(hole, shape.in_hole_points, dx, dy)))
-        continue;
+  if (may_hold_in_hole(shape, obstacle))
+    if (const ObstacleHole* hole = holding_hole(shape, dx, dy, obstacle)) {
       // Held by this hole: it stays held until the in-hole ring meets the
       // hole's ring, which needs the in-hole ring's columns.
-      if (!shape.in_hole_is_collision || hole.columns.count() == 0) return std::numeric_limits<double>::quiet_NaN();
-      return gap_in_frame<false>(hole.points, hole.columns, -dy, -dx, shape.collision_points, shape.collision_columns);
+      if (!shape.in_hole_is_collision || hole->columns.count() == 0) return std::numeric_limits<double>::quiet_NaN();
+      return gap_in_frame<false>(hole->points, hole->columns, -dy, -dx, shape.collision_points,
+                                 shape.collision_columns);
     }
-  }
   const bool rising = obstacle.falling_ordered && obstacle.falling.size() == obstacle.outline.size();
   const bool falling = shape.rising_ordered && shape.collision_rising.size() == shape.collision_points.size();
   if (rising && falling)

@@ -648,7 +648,7 @@ class SlideFits {
   }
 
   // How far the shape at v may slide before it meets an obstacle (+inf when
-  // none lies in the way), NaN when one of them may hold it in a hole. The
+  // none lies in the way), NaN where slide_gap is for one of them. The
   // obstacles are visited furthest first, so once one's far side lies further
   // back than the least gap so far, none after it can be nearer.
   double gap(double v) const {
@@ -678,8 +678,8 @@ class SlideFits {
 
 // From the free value v towards the minimum m: straight to the contact the
 // edges give (the minimum within the settling tolerance of it), kept when the
-// fit test finds it free; otherwise, or when an obstacle may hold the shape in
-// a hole, in slide steps e and a bisection.
+// fit test finds it free; otherwise, or where the gap is not measured (NaN),
+// in slide steps e and a bisection.
 // With the gap at v already measured; `by_gap`, when given, says whether the
 // slide ended by the gap (not by steps).
 double slide_to_contact(double v, double m, double e, SlideFits& fits, double gap, bool* by_gap = nullptr) {
@@ -720,8 +720,8 @@ bool differs(double a, double b) { return !(a == b); }
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 // The first two slides of a settle from its start: down to `height`, then
-// along x, where the edges give the contact (`by_gap`; none where an obstacle
-// may hold the shape in a hole).
+// along x, where the edges give the contact (`by_gap`; not where the gap is
+// not measured).
 struct FirstSlide {
   double height = 0;
   double gap = 0;

@@ -636,30 +636,33 @@ TEST(EdgesCross, TheTransposedBandsGiveTheAnswersOfTheBands) {
 // everywhere up to it (sampled, so a gap reaching past a spike or through a
 // part shows), blocked 0.01 mm beyond it; with nothing in the way, free down
 // to the range's end. Seeded pairs of every kind of part, both axes, with and
-// without spacing; pairs where the obstacle may hold the part in a hole give
-// NaN and are counted.
+// without spacing, a third of the obstacles frames whose window holds the
+// part (its gap the window's edge's, not the frame's outline's); NaN only
+// where a hole holds a part whose in-hole ring is not its collision ring.
 TEST(SlideGap, FreeUpToTheGapAndBlockedJustBeyondIt) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> offset(-70, 70);
-  int measured = 0, met = 0, in_hole = 0;
+  int measured = 0, met = 0, held = 0;
   for (const double spacing : {0.0, 3.4}) {
     const SearchSettings settings{400, 400, spacing, 0, spacing, 0};
-    for (int trial = 0; trial < 150; ++trial) {
-      auto fixed_shape = build_part_shape(test::random_part(1, rng), static_cast<std::int32_t>(rng() % 4), settings);
+    for (int trial = 0; trial < 225; ++trial) {
+      const bool framed = trial % 3 == 0;
+      const NestPart fixed_part = framed ? part(1, rect(0, 0, 140, 140), {rect(20, 20, 100, 100)}) : test::random_part(1, rng);
+      auto fixed_shape = build_part_shape(fixed_part, static_cast<std::int32_t>(rng() % 4), settings);
       auto moving_shape = build_part_shape(test::random_part(2, rng), static_cast<std::int32_t>(rng() % 4), settings);
       ASSERT_TRUE(fixed_shape && *fixed_shape && moving_shape && *moving_shape);
       const PartShape& moving = **moving_shape;
       const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(**fixed_shape, 150, 150, 1))};
       const bool along_x = trial % 2 == 0;
-      // A start beyond the obstacle along the slide, shifted across it.
+      // A start beyond the obstacle along the slide, shifted across it; or
+      // in the frame's window.
       const double across = 150 + offset(rng), along = 230 + offset(rng) / 4;
-      const double x = along_x ? along : across, y = along_x ? across : along;
+      const double x = framed ? 210 + offset(rng) / 3 : along_x ? along : across;
+      const double y = framed ? 210 + offset(rng) / 3 : along_x ? across : along;
       if (!fits_at(moving, x, y, board)) continue;
       const double gap = slide_gap(moving, x, y, board[0], along_x);
-      if (std::isnan(gap)) {
-        ++in_hole;
-        continue;
-      }
+      ASSERT_FALSE(std::isnan(gap)) << trial;
+      held += framed && !fits_at(moving, x, y, std::vector<Obstacle>{Obstacle::outline_only(board[0].outline)});
       ++measured;
       ASSERT_GE(gap, 0) << trial;
       auto at = [&](double d) { return along_x ? fits_at(moving, x - d, y, board) : fits_at(moving, x, y - d, board); };
@@ -674,7 +677,15 @@ TEST(SlideGap, FreeUpToTheGapAndBlockedJustBeyondIt) {
   }
   EXPECT_GT(met, 60);
   EXPECT_GT(measured - met, 10);  // some slides pass the obstacle
-  EXPECT_GT(in_hole, 0);
+  EXPECT_GT(held, 20);            // some start in the window
+  // Where the in-hole clearance is not the spacing, a held part's gap is not measured.
+  const SearchSettings other{400, 400, 3, 0, 2, 0};
+  auto frame = build_part_shape(part(1, rect(0, 0, 140, 140), {rect(20, 20, 100, 100)}), 0, other);
+  auto square = build_part_shape(part(2, rect(0, 0, 10, 10)), 0, other);
+  ASSERT_TRUE(frame && *frame && square && *square);
+  const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(**frame, 150, 150, 1))};
+  ASSERT_TRUE(fits_at(**square, 210, 210, board));
+  EXPECT_TRUE(std::isnan(slide_gap(**square, 210, 210, board[0], true)));
 }
 
 // The rise's gap: free up to it (less a micrometre), blocked just beyond; for

@@ -6,12 +6,13 @@
 // whose product does not build its pieces yet is skipped with its sentence.
 // Every layout passes the independent layout check once, outside the timing.
 // And the example design over the real server: the re-nest after one item's
-// width changed, in steps of 0.5, 1, 3 and 5 mm both ways, and after the
-// board's length or width changed (goal: median under 60 ms for values never
-// nested before, and never more boards than a nest from scratch of the same
-// value, which fails the run), the same on a design of our own of many small
-// items beside a large box, and the nest of the design opened fresh, the
-// first thing every open pays.
+// width changed, in steps of 0.5, 1, 3 and 5 mm both ways, after the board's
+// length or width, the spacing or the laser kerf changed, and after one more
+// of an item (goal: median under 60 ms for values never nested before, each
+// series on a server as fresh as a new process's, and never more boards than
+// a nest from scratch of the same value, which fails the run), the same on a
+// design of our own of many small items beside a large box, and the nest of
+// the design opened fresh, the first thing every open pays.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -274,6 +275,10 @@ struct Workshop {
   double box_width = 0;
   std::string stock_id;  // the default stock
   double board_width = 0, board_length = 0;  // its SHEET_W and SHEET_L
+  double keep_stock = 0, kerf = 0;            // its KEEP_STOCK and KERF
+  // The example's first stackable bins and tags, and their quantities.
+  std::string bins, tags;
+  double bins_quantity = 0, tags_quantity = 0;
   double load_ms = 0;  // the last open's POST /designs/load, to its answer
 
   std::optional<std::string> start() {
@@ -302,12 +307,19 @@ struct Workshop {
     if (loaded.status != 201) return "the load answered " + std::to_string(loaded.status) + ": " + loaded.body;
     const auto answer = nlohmann::json::parse(loaded.body, nullptr, false);
     id = answer.value("id", "");
-    for (const auto& item : answer["items"])
-      if (item.value("product", "") == "project_box") {
+    for (const auto& item : answer["items"]) {
+      const std::string product = item.value("product", "");
+      if (product == "project_box" && box.empty()) {
         box = item.value("id", "");
         box_width = item["params"].value("W", 0.0);
-        break;
+      } else if (product == "stackable_bin" && bins.empty()) {
+        bins = item.value("id", "");
+        bins_quantity = item.value("quantity", 0.0);
+      } else if (product == "tag" && tags.empty()) {
+        tags = item.value("id", "");
+        tags_quantity = item.value("quantity", 0.0);
       }
+    }
     if (id.empty() || box.empty()) return "the example has no project box";
     if (answer["stocks"].is_array() && !answer["stocks"].empty()) {
       const auto& stock = answer["stocks"][0];
@@ -315,6 +327,8 @@ struct Workshop {
       if (stock.contains("params") && stock["params"].is_object()) {
         board_width = stock["params"].value("SHEET_W", 0.0);
         board_length = stock["params"].value("SHEET_L", 0.0);
+        keep_stock = stock["params"].value("KEEP_STOCK", 0.0);
+        kerf = stock["params"].value("KERF", 0.0);
       }
     }
     return sizing();
@@ -399,6 +413,14 @@ struct Workshop {
     return std::nullopt;
   }
 
+  // An item's quantity.
+  std::optional<std::string> set_quantity(const std::string& item, double quantity) {
+    const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/items/" + item,
+                                       nlohmann::json{{"quantity", std::llround(quantity)}}.dump());
+    if (patched.status != 200) return "the edit answered " + std::to_string(patched.status) + ": " + patched.body;
+    return sizing();
+  }
+
   std::optional<std::string> set_box_width(double width) {
     const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/items/" + box,
                                        nlohmann::json{{"params", {{"W", width}}}}.dump());
@@ -420,9 +442,10 @@ void report_times(benchmark::State& state, std::vector<double> ms) {
   state.counters["worst_ms"] = ms.back();
 }
 
-// What an edit changes: the project box's width, or the default stock's
-// board width or length.
-enum class Edited { box_width, board_width, board_length };
+// What an edit changes: the project box's width, the default stock's board
+// width or length, its spacing (KEEP_STOCK) or laser kerf, or the quantity of
+// the example's stackable bins or tags.
+enum class Edited { box_width, board_width, board_length, keep_stock, kerf, bins_quantity, tags_quantity };
 
 // How the timed values go: each a value never nested before in the process,
 // as a user typing new values gives, `step` millimetres from the last (less
@@ -451,12 +474,42 @@ const Steps kBoardLonger{Edited::board_length, 5, 0.25};
 const Steps kBoardShorter{Edited::board_length, -5, -0.25};
 const Steps kBoardWider{Edited::board_width, 5, 0.25};
 const Steps kBoardNarrower{Edited::board_width, -5, -0.25};
+const Steps kNarrowerHalf{Edited::box_width, -0.5, -0.125};
+const Steps kWiderSpacing{Edited::keep_stock, 0.1, 0.1};
+const Steps kWiderKerf{Edited::kerf, 0.01, 0};
+const Steps kMoreBins{Edited::bins_quantity, 1, 0};
+const Steps kMoreTags{Edited::tags_quantity, 1, 0};
 
-const char* board_param(Edited edited) { return edited == Edited::board_width ? "SHEET_W" : "SHEET_L"; }
+const char* board_param(Edited edited) {
+  switch (edited) {
+    case Edited::board_width: return "SHEET_W";
+    case Edited::keep_stock: return "KEEP_STOCK";
+    case Edited::kerf: return "KERF";
+    default: return "SHEET_L";
+  }
+}
 
 std::optional<std::string> set_value(Workshop& shop, Edited edited, double value) {
-  if (edited == Edited::box_width) return shop.set_box_width(value);
-  return shop.set_board(board_param(edited), value);
+  switch (edited) {
+    case Edited::box_width: return shop.set_box_width(value);
+    case Edited::bins_quantity: return shop.set_quantity(shop.bins, value);
+    case Edited::tags_quantity: return shop.set_quantity(shop.tags, value);
+    default: return shop.set_board(board_param(edited), value);
+  }
+}
+
+// The edited value as the design holds it when opened.
+double first_value(const Workshop& shop, Edited edited) {
+  switch (edited) {
+    case Edited::box_width: return shop.box_width;
+    case Edited::board_width: return shop.board_width;
+    case Edited::board_length: return shop.board_length;
+    case Edited::keep_stock: return shop.keep_stock;
+    case Edited::kerf: return shop.kerf;
+    case Edited::bins_quantity: return shop.bins_quantity;
+    case Edited::tags_quantity: return shop.tags_quantity;
+  }
+  return 0;
 }
 
 // From the PATCH of the project box's width or of the board's size to its
@@ -472,13 +525,14 @@ std::optional<std::string> set_value(Workshop& shop, Edited edited, double value
 // whose other processors are busy, where wall time no longer shows it.
 void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design design) {
   const bool back = steps.back;
+  // Each series on a server as fresh as a new process's: nothing of an earlier
+  // series' nests is kept.
+  nest::clear_nest_caches();
   Workshop shop;
   const auto open = [design](Workshop& w) { return design == Design::own ? w.open_own() : w.open(); };
   if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
   if (auto failed = open(shop); failed) return state.SkipWithError(failed->c_str());
-  const double first = steps.edited == Edited::box_width    ? shop.box_width
-                       : steps.edited == Edited::board_width ? shop.board_width
-                                                             : shop.board_length;
+  const double first = first_value(shop, steps.edited);
   if (first <= 0) return state.SkipWithError("the example's edited value is not known");
   if (back)
     for (const double w : {first + 20, first})
@@ -547,15 +601,14 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design de
   std::snprintf(label, sizeof label, "placements %016llx", static_cast<unsigned long long>(digest));
   state.SetLabel(label);
 }
-#define KOLVO_WORKSHOP_STEPS(name, steps, iterations)                                 \
-  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, name, steps, Design::example)        \
-      ->Iterations(iterations)                                                        \
-      ->UseManualTime()                                                               \
-      ->Unit(benchmark::kMillisecond);                                                \
-  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, own_##name, steps, Design::own)      \
-      ->Iterations(iterations)                                                        \
-      ->UseManualTime()                                                               \
+#define KOLVO_DESIGN_STEPS(name, steps, design, iterations)            \
+  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, name, steps, design) \
+      ->Iterations(iterations)                                        \
+      ->UseManualTime()                                               \
       ->Unit(benchmark::kMillisecond);
+#define KOLVO_WORKSHOP_STEPS(name, steps, iterations)            \
+  KOLVO_DESIGN_STEPS(name, steps, Design::example, iterations) \
+  KOLVO_DESIGN_STEPS(own_##name, steps, Design::own, iterations)
 KOLVO_WORKSHOP_STEPS(new_widths, kWider, 12)
 KOLVO_WORKSHOP_STEPS(new_narrower_widths, kNarrower, 12)
 KOLVO_WORKSHOP_STEPS(width_back, kBack, 15)
@@ -569,6 +622,14 @@ KOLVO_WORKSHOP_STEPS(new_board_lengths_longer, kBoardLonger, 8)
 KOLVO_WORKSHOP_STEPS(new_board_lengths_shorter, kBoardShorter, 8)
 KOLVO_WORKSHOP_STEPS(new_board_widths_wider, kBoardWider, 8)
 KOLVO_WORKSHOP_STEPS(new_board_widths_narrower, kBoardNarrower, 8)
+// Edits of the example alone (our own design has no bins): the box half a
+// millimetre narrower at a time, the spacing (3.2 to 4.3 mm), the laser kerf,
+// one more of the bins and of the tags at a time.
+KOLVO_DESIGN_STEPS(new_narrower_widths_half_mm, kNarrowerHalf, Design::example, 12)
+KOLVO_DESIGN_STEPS(new_spacings, kWiderSpacing, Design::example, 12)
+KOLVO_DESIGN_STEPS(new_kerfs, kWiderKerf, Design::example, 12)
+KOLVO_DESIGN_STEPS(one_more_bin, kMoreBins, Design::example, 8)
+KOLVO_DESIGN_STEPS(one_more_tag, kMoreTags, Design::example, 12)
 
 // The example opened as a new design, the nest engine's process-wide caches
 // emptied first: from the load to its sizing answered. Counters: the first

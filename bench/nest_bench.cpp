@@ -522,7 +522,33 @@ enum class Family {
   one_more_combs,
   one_more_open_combs,
   one_more_shallow_combs,
-  one_more_small_combs
+  one_more_small_combs,
+  // A furniture job: large concave parts (a 1900 x 1000 L-shape, a 1100 x 900
+  // plate notched along its sides) among 150 small parts of 8 to 30 mm (feet,
+  // spacers, corner blocks, discs), both large ones or the L-shape alone; and
+  // frames with one large window beside plates that fit the windows.
+  large_among_small,
+  large_l_among_small,
+  window_frames,
+  // Large parts of other kinds among small ones, so that a cut made for the
+  // family above is not the L-shape's alone: a U-shape with a deep opening, a
+  // top with a curved front (its arc cut into many corners), a frame whose
+  // window takes most of the small parts, and the first family with no part
+  // allowed a quarter turn.
+  large_u_among_small,
+  curved_top_among_small,
+  holed_top_among_small,
+  unturned_among_small,
+  // The families the benchmark's earlier ones stand for, drawn again, so
+  // that a cut is not tuned to their drawings: thin curved bands of other
+  // widths, spans and corner counts; small mixed parts with bands, fewer and
+  // from another seed; parts without holes (L-shapes and trapezoids of other
+  // proportions); and deep combs whose notches are open (wider than twice the
+  // spacing, so that neither box stands in for them) though no tooth fits one.
+  other_thin_bands,
+  other_mixed,
+  other_no_holes,
+  deep_open_combs
 };
 
 // Copies of one outline.
@@ -535,6 +561,67 @@ constexpr int kOneMoreCombs = 20;
 constexpr int kOneMoreOpenCombs = 10;
 constexpr int kOneMoreShallowCombs = 18;
 constexpr int kOneMoreSmallCombs = 121;
+
+// The small parts of a furniture job, 8 to 30 mm: spacers, feet (discs),
+// corner blocks (right triangles) and small L-brackets, in runs of one to
+// four of a size.
+void add_furniture_smalls(std::vector<NestPart>& parts, int count, std::mt19937_64& rng, bool turns = true) {
+  std::uniform_real_distribution<double> side(8, 30);
+  while (count > 0) {
+    const double w = std::round(side(rng)), h = std::round(side(rng));
+    const auto kind = rng() % 4;
+    const int copies = std::min(count, 1 + static_cast<int>(rng() % 4));
+    for (int c = 0; c < copies; ++c) {
+      Polygon outline = kind == 0   ? rect(0, 0, w, h)
+                        : kind == 1 ? *Polygon::circle(0, 0, std::fmax(w, h) / 2)
+                        : kind == 2 ? ring({{0, 0}, {w, 0}, {0, h}})
+                                    : ring({{0, 0}, {w, 0}, {w, 4}, {4, 4}, {4, h}, {0, h}});
+      NestPart part = make_part(static_cast<std::int32_t>(parts.size()), std::move(outline));
+      part.may_quarter_turn = turns;
+      parts.push_back(std::move(part));
+    }
+    count -= copies;
+  }
+}
+
+// A plate with rectangular notches, `per_side` along each side, `depth` deep
+// and `wide` across, spread evenly.
+Polygon notched_plate(double w, double h, int per_side, double wide, double depth) {
+  std::vector<geometry::Point> v;
+  auto side = [&](geometry::Point from, geometry::Point to, geometry::Point inward) {
+    v.push_back(from);
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    const geometry::Point along{(to.x - from.x) / length, (to.y - from.y) / length};
+    for (int i = 1; i <= per_side; ++i) {
+      const double mid = length * i / (per_side + 1), a = mid - wide / 2, b = mid + wide / 2;
+      auto at = [&](double t, double d) {
+        return geometry::Point{from.x + along.x * t + inward.x * d, from.y + along.y * t + inward.y * d};
+      };
+      v.insert(v.end(), {at(a, 0), at(a, depth), at(b, depth), at(b, 0)});
+    }
+  };
+  side({0, 0}, {w, 0}, {0, 1});
+  side({w, 0}, {w, h}, {-1, 0});
+  side({w, h}, {0, h}, {0, -1});
+  side({0, h}, {0, 0}, {1, 0});
+  return ring(std::move(v));
+}
+
+Polygon furniture_l() { return ring({{0, 0}, {1900, 0}, {1900, 300}, {300, 300}, {300, 1000}, {0, 1000}}); }
+
+// A top with a curved front: a 1800 x 900 plate whose front edge bows in by
+// 250 mm, the arc cut into 180 pieces.
+Polygon curved_top() {
+  const double w = 1800, bow = 250, r = (w * w / 4 + bow * bow) / (2 * bow);
+  std::vector<geometry::Point> v;
+  for (int i = 0; i <= 180; ++i) {
+    const double dx = w * i / 180 - w / 2;
+    v.push_back({dx + w / 2, bow - (r - std::sqrt(r * r - dx * dx))});
+  }
+  v.push_back({w, 900});
+  v.push_back({0, 900});
+  return ring(std::move(v));
+}
 
 std::vector<NestPart> family_parts(Family family, int scale) {
   std::mt19937_64 rng(1220 + static_cast<std::uint64_t>(family));
@@ -594,6 +681,85 @@ std::vector<NestPart> family_parts(Family family, int scale) {
     case Family::one_more_open_combs: add_copies(parts, kOneMoreOpenCombs * scale, comb(1000, 240, 150, 80)); break;
     case Family::one_more_shallow_combs: add_copies(parts, kOneMoreShallowCombs * scale, comb(820, 180, 45, 160)); break;
     case Family::one_more_small_combs: add_copies(parts, kOneMoreSmallCombs * scale, comb(300, 70, 50, 85)); break;
+    case Family::large_among_small:
+      for (int i = 0; i < scale; ++i) {
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), furniture_l()));
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), notched_plate(1100, 900, 3, 60, 40)));
+        add_furniture_smalls(parts, 150, rng);
+      }
+      break;
+    case Family::large_l_among_small:
+      for (int i = 0; i < scale; ++i) {
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), furniture_l()));
+        add_furniture_smalls(parts, 150, rng);
+      }
+      break;
+    case Family::window_frames: {
+      std::uniform_real_distribution<double> side(380, 620);
+      for (int i = 0; i < 10 * scale; ++i) {
+        const double w = std::round(side(rng)), h = std::round(side(rng) * 0.8), border = 45;
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), rect(0, 0, w, h),
+                                  {rect(border, border, w - 2 * border, h - 2 * border)}));
+        // A plate that fits the window with the spacing round it, or a little less.
+        const double shrink = 2 * border + 8 + std::round(static_cast<double>(rng() % 40));
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), rect(0, 0, w - shrink, h - shrink)));
+      }
+      break;
+    }
+    case Family::large_u_among_small:
+      for (int i = 0; i < scale; ++i) {
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()),
+                                  ring({{0, 0}, {1600, 0}, {1600, 950}, {1300, 950}, {1300, 250}, {300, 250},
+                                        {300, 950}, {0, 950}})));
+        add_furniture_smalls(parts, 150, rng);
+      }
+      break;
+    case Family::curved_top_among_small:
+      for (int i = 0; i < scale; ++i) {
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), curved_top()));
+        add_furniture_smalls(parts, 150, rng);
+      }
+      break;
+    case Family::holed_top_among_small:
+      for (int i = 0; i < scale; ++i) {
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), rect(0, 0, 2000, 1100),
+                                  {rect(150, 150, 1700, 800)}));
+        add_furniture_smalls(parts, 150, rng);
+      }
+      break;
+    case Family::unturned_among_small:
+      for (int i = 0; i < scale; ++i) {
+        NestPart l = make_part(static_cast<std::int32_t>(parts.size()), furniture_l());
+        l.may_quarter_turn = false;
+        parts.push_back(std::move(l));
+        NestPart plate = make_part(static_cast<std::int32_t>(parts.size()), notched_plate(1100, 900, 3, 60, 40));
+        plate.may_quarter_turn = false;
+        parts.push_back(std::move(plate));
+        add_furniture_smalls(parts, 150, rng, false);
+      }
+      break;
+    case Family::other_thin_bands: {
+      std::uniform_real_distribution<double> inner(200, 480), width(8, 24), span(0.6, 1.5);
+      for (int i = 0; i < 20 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()),
+                                  band(inner(rng), width(rng), span(rng), 60 + static_cast<int>(rng() % 140))));
+      break;
+    }
+    case Family::other_mixed: add_small_mixed(parts, 40 * scale, true, true, rng); break;
+    case Family::other_no_holes: {
+      std::uniform_real_distribution<double> length(100, 220), height(40, 95);
+      for (int i = 0; i < 144 * scale; ++i) {
+        const double w = std::round(length(rng)), h = std::round(height(rng)), t = std::round(h * 0.35);
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()),
+                                  i % 3 == 2 ? ring({{0, 0}, {w, 0}, {w * 0.6, h}, {0, h}})
+                                             : ring({{0, 0}, {w, 0}, {w, t}, {t, t}, {t, h}, {0, h}})));
+      }
+      break;
+    }
+    case Family::deep_open_combs:
+      for (int i = 0; i < 6 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), comb(1100, 260, 200, 50)));
+      break;
     case Family::other_bands: {
       std::uniform_real_distribution<double> inner(180, 520), width(6, 40), span(0.6, 1.9);
       for (int i = 0; i < 16 * scale; ++i)
@@ -652,6 +818,17 @@ KOLVO_FAMILY(one_more_combs);
 KOLVO_FAMILY(one_more_open_combs);
 KOLVO_FAMILY(one_more_shallow_combs);
 KOLVO_FAMILY(one_more_small_combs);
+KOLVO_FAMILY(large_among_small);
+KOLVO_FAMILY(large_l_among_small);
+KOLVO_FAMILY(window_frames);
+KOLVO_FAMILY(large_u_among_small);
+KOLVO_FAMILY(curved_top_among_small);
+KOLVO_FAMILY(holed_top_among_small);
+KOLVO_FAMILY(unturned_among_small);
+KOLVO_FAMILY(other_thin_bands);
+KOLVO_FAMILY(other_mixed);
+KOLVO_FAMILY(other_no_holes);
+KOLVO_FAMILY(deep_open_combs);
 #undef KOLVO_FAMILY
 
 // The families whose peer takes minutes at their larger sizes, and the two

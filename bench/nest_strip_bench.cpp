@@ -2,7 +2,9 @@
 // TROUSERS and JAKOBS1, and on instances drawn to the statistics of the rest
 // of that family (few small convex parts, mildly and strongly concave ones,
 // garment-like ones, many copies of four small kinds, long thin parts, frames
-// with holes; nest/tests/strip_instances.h): the shortest strip that takes
+// with holes; and four held out of the compaction's tuning: many small convex
+// parts, deep notches, long bars among squares, parts that fit only
+// quarter-turned; nest/tests/strip_instances.h): the shortest strip that takes
 // every part on one board, found by bisection on the strip's length, and its
 // density (the parts' area over the fixed width times the length the parts
 // reach), beside the best published
@@ -256,4 +258,12 @@ BENCHMARK_CAPTURE(run_strip, shapes_like, test::shapes_like_instance)
 BENCHMARK_CAPTURE(run_strip, slats_like, test::slats_like_instance)
     ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(run_strip, frames_like, test::frames_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, many_small_like, test::many_small_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, deep_notch_like, test::deep_notch_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, long_and_square_like, test::long_and_square_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, turned_like, test::turned_like_instance)
     ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

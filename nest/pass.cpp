@@ -168,41 +168,62 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
   // it the boards' search caches.
   std::unordered_map<ShapeKey, std::uint64_t, ShapeKeyHash> shape_index;
   PassResult result;
-  for (const NestPart& item : ordered_items) {
+  // Items still to place for the one in hand: a pair that no empty board
+  // takes goes on as its two parts, each placed alone, so that no part is left
+  // out for the pair it was put in (two copies whose interlocked box is larger
+  // than the board). Every pass's list holds the pairs, the plain one's too;
+  // a block (a side pass's own) that no board takes leaves its parts out, and
+  // its pass loses to one that placed them.
+  std::vector<NestPart> in_hand;
+  bool stopped = false;
+  for (const NestPart& ordered : ordered_items) {
     // Searches and progress reports see a cancel, but a pass run without
     // progress whose places memory answers does neither and would run on to
     // its end. A pass nobody waits for any more (a plan run ahead that the search
     // no longer needs, a nest a later edit replaced) ends at its next item,
     // and with it the wait of whoever joins it.
     if (current_token_cancelled()) return fail(NestError::cancelled());
-    const std::vector<std::uint32_t> ids = expand_item_ids(item.id, pairs, blocks);
-    const std::uint64_t index = shape_index.try_emplace(ShapeKey::of(item), shape_index.size()).first->second;
+    in_hand.assign(1, ordered);
+    while (!in_hand.empty() && !stopped) {
+      const NestPart item = std::move(in_hand.back());
+      in_hand.pop_back();
+      const std::vector<std::uint32_t> ids = expand_item_ids(item.id, pairs, blocks);
+      const std::uint64_t index = shape_index.try_emplace(ShapeKey::of(item), shape_index.size()).first->second;
 
-    auto taken = place_on_open_boards(item, index, open, settings, pairs, blocks);
-    if (!taken) return fail(taken.error());
-    const bool placed = taken->has_value();
-    if (!placed) {
-      // The item takes a board more or stays unplaced: either way a
-      // candidate the bound has beaten cannot win from here.
-      if (bound != nullptr && bound->bound_.beaten(open.size() + 1, grouped)) {
-        bound->stopped_ = true;
-        break;
-      }
-      BoardWork board = open_board(keep_outs);
-      auto done = place_on_board(item, index, board, settings, pairs, blocks);
-      if (!done) return fail(done.error());
-      if (*done) {
-        open.push_back(std::move(board));
-      } else {
-        result.unplaced.insert(result.unplaced.end(), ids.begin(), ids.end());
-        if (stop != nullptr && (stop->bound_.noted() || stop->bound_.wait_for_note())) {
-          stop->stopped_ = true;
+      auto taken = place_on_open_boards(item, index, open, settings, pairs, blocks);
+      if (!taken) return fail(taken.error());
+      const bool placed = taken->has_value();
+      if (!placed) {
+        // The item takes a board more or stays unplaced: either way a
+        // candidate the bound has beaten cannot win from here.
+        if (bound != nullptr && bound->bound_.beaten(open.size() + 1, grouped)) {
+          bound->stopped_ = true;
+          stopped = true;
           break;
         }
+        BoardWork board = open_board(keep_outs);
+        auto done = place_on_board(item, index, board, settings, pairs, blocks);
+        if (!done) return fail(done.error());
+        if (*done) {
+          open.push_back(std::move(board));
+        } else if (const auto pair = pairs.find(item.id); pair != pairs.end()) {
+          // The second first out, so that the first is placed first.
+          in_hand.push_back(pair->second.second);
+          in_hand.push_back(pair->second.first);
+          continue;
+        } else {
+          result.unplaced.insert(result.unplaced.end(), ids.begin(), ids.end());
+          if (stop != nullptr && (stop->bound_.noted() || stop->bound_.wait_for_note())) {
+            stop->stopped_ = true;
+            stopped = true;
+            break;
+          }
+        }
+        note_overrun(open.size(), result.unplaced.empty());
       }
-      note_overrun(open.size(), result.unplaced.empty());
+      if (auto reported = count_progress(ids.size()); !reported) return fail(reported.error());
     }
-    if (auto reported = count_progress(ids.size()); !reported) return fail(reported.error());
+    if (stopped) break;
   }
   result.boards.reserve(open.size());
   for (BoardWork& board : open) result.boards.push_back(std::move(board.placed));

@@ -50,7 +50,7 @@ std::vector<HalfPlane> ring_sides(const Ring& ring, double margin) {
 Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   Obstacle o;
   for (const Ring& ring : shape.holes) {
-    ObstacleHole hole{ring, EdgeBands::build(ring), ring_bounds(ring)};
+    ObstacleHole hole{ring, EdgeBands::build(ring), ring_bounds(ring), EdgeBands::build_transposed(ring)};
     o.widest_hole = std::fmax(o.widest_hole, hole.bounds.max_x - hole.bounds.min_x);
     o.tallest_hole = std::fmax(o.tallest_hole, hole.bounds.max_y - hole.bounds.min_y);
     o.holes.push_back(std::move(hole));

@@ -19,6 +19,7 @@ struct ObstacleHole {
   Ring points;
   EdgeBands bands;
   Bounds bounds;
+  EdgeBands columns;  // EdgeBands::build_transposed of the points, for rises inside the hole
 };
 
 // A side of a ring's region: the region, and every place its point tests take

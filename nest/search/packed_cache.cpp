@@ -142,6 +142,11 @@ void put_cache(Writer& out, const ShapeSearchCache& c) {
     put(out, static_cast<std::uint8_t>(start.score_known));
     put(out, start.score);
     put_bounds(out, start.scored);
+    put(out, static_cast<std::uint8_t>(start.first_known));
+    put(out, start.first_height);
+    put(out, start.first_gap);
+    put(out, static_cast<std::uint8_t>(start.first_by_gap));
+    put(out, static_cast<std::uint8_t>(start.settled));
   }
 }
 
@@ -263,6 +268,11 @@ ShapeSearchCache PackedSearchCache::unpack() const {
     start.score_known = in.get<std::uint8_t>() != 0;
     start.score = in.get<double>();
     start.scored = in.bounds();
+    start.first_known = in.get<std::uint8_t>() != 0;
+    start.first_height = in.get<double>();
+    start.first_gap = in.get<double>();
+    start.first_by_gap = in.get<std::uint8_t>() != 0;
+    start.settled = in.get<std::uint8_t>() != 0;
     c.settled.emplace(key, start);
   }
   assert(in.done() && "a packed search cache holds bytes past its last part");

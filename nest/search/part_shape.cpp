@@ -579,6 +579,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
   const double c = settings.in_hole_clearance;
   if (c == settings.spacing) {
     shape.in_hole_points = shape.collision_points;
+    shape.in_hole_is_collision = true;
   } else {
     shape.in_hole_points = gap_ring_of(turned_ring(rings.in_hole, quarter_turns), c, settings);
   }

@@ -8,6 +8,7 @@
 // bounds (the turned outline before growing) on (x, y).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -153,6 +154,34 @@ class OutlineCore {
   mutable Bounds core_ = kNoBox;
 };
 
+// What is known of a shape's congruence with its part's shapes at other turns
+// (placement_search.h's congruent): the test walks every corner of both, and
+// a part is looked for on every open board of every pass. Bit t set when
+// known for turns t, bit 4 + t when congruent; copied with the shape, as
+// congruence reads the turned rings alone, not the area or the spacing.
+class CongruenceMemo {
+ public:
+  CongruenceMemo() = default;
+  CongruenceMemo(const CongruenceMemo& other) : bits_(other.bits_.load(std::memory_order_relaxed)) {}
+  CongruenceMemo& operator=(const CongruenceMemo& other) {
+    bits_.store(other.bits_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
+  // Whether known for `turns` (0 to 3), and if so the answer.
+  std::optional<bool> find(std::int32_t turns) const {
+    const std::uint8_t b = bits_.load(std::memory_order_relaxed);
+    if ((b >> (turns & 3) & 1) == 0) return std::nullopt;
+    return (b >> (4 + (turns & 3)) & 1) != 0;
+  }
+  void note(std::int32_t turns, bool congruent) {
+    const auto t = static_cast<unsigned>(turns & 3);
+    bits_.fetch_or(static_cast<std::uint8_t>((1u << t) | (congruent ? 1u << (4 + t) : 0u)), std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<std::uint8_t> bits_{0};
+};
+
 struct PartShape {
   Ring points;              // the turned outline, not grown
   Ring collision_points;    // grown by the spacing: must overlap no obstacle
@@ -165,6 +194,7 @@ struct PartShape {
   Bounds collision_bounds;
   Bounds collision_core = kNoBox;  // a box wholly inside the collision ring (inner_box)
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole
+  bool in_hole_is_collision = false;  // the clearance is the spacing: the in-hole ring is the collision ring
   Bounds in_hole_bounds;
   std::vector<Ring> holes;  // the part's holes, turned, not grown
   // Shared with the shapes placed from this one (solid cores, holes left out).
@@ -179,6 +209,8 @@ struct PartShape {
   // made by build_part_shape.
   std::shared_ptr<const ContactSamplingOnce> contact;
   double contact_spacing = std::numeric_limits<double>::quiet_NaN();
+  // Its congruence with the same part's shapes at other turns, as found.
+  mutable CongruenceMemo congruent_turns;
 };
 
 // Which side of the true (arc) boundary a straight-edged ring keeps to.

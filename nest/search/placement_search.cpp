@@ -252,7 +252,10 @@ Result<std::vector<std::shared_ptr<const PartShape>>, NestError> part_orientatio
     if (!shape) return fail(shape.error());
     if (!*shape) continue;
     const bool repeated = std::any_of(shapes.begin(), shapes.end(), [&](const auto& kept) {
-      return congruent(*kept, **shape);
+      if (const std::optional<bool> known = (*shape)->congruent_turns.find(kept->turns)) return *known;
+      const bool found = congruent(*kept, **shape);
+      (*shape)->congruent_turns.note(kept->turns, found);
+      return found;
     });
     if (!repeated) shapes.push_back(std::move(*shape));
   }

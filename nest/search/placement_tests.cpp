@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -27,16 +28,21 @@ bool boxes_apart(const Bounds& shape, double dx, double dy, const Bounds& o) {
          shape.max_y + dy < o.min_y;
 }
 
-bool held_by_a_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
+// The first of the obstacle's holes that holds the shape moved by (dx, dy), or none.
+const ObstacleHole* holding_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
   const Bounds& b = shape.in_hole_bounds;
   for (const ObstacleHole& hole : o.holes) {
     const Bounds& h = hole.bounds;
     if (b.min_x + dx >= h.min_x && b.min_y + dy >= h.min_y && b.max_x + dx <= h.max_x && b.max_y + dy <= h.max_y &&
         ring_inside_hole(hole, shape.in_hole_points, dx, dy)) {
-      return true;
+      return &hole;
     }
   }
-  return false;
+  return nullptr;
+}
+
+bool held_by_a_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
+  return holding_hole(shape, dx, dy, o) != nullptr;
 }
 
 // Whether the shape's core moved by (dx, dy) and the obstacle's core share
@@ -260,8 +266,8 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
 // (ring_rising) the walk ends at the first whose distance to the fixed ring's
 // box is no less than the best gap, as is every one after; likewise over the
 // fixed ring's corners by falling u (fixed_falling).
-template <bool AlongX>
-double gap_in_frame(const Ring& ring, const EdgeBands& ring_bands, double du, double dw, const Ring& fixed,
+template <bool AlongX, class Moving = Ring, class Fixed = Ring>
+double gap_in_frame(const Moving& ring, const EdgeBands& ring_bands, double du, double dw, const Fixed& fixed,
                     const EdgeBands& fixed_bands, bool ring_rising = false, bool fixed_falling = false) {
   double best = std::numeric_limits<double>::infinity();
   for (const Point& p : ring) {
@@ -280,9 +286,18 @@ double gap_in_frame(const Ring& ring, const EdgeBands& ring_bands, double du, do
 }  // namespace
 
 double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle, bool along_x) {
-  if (may_hold_in_hole(shape, obstacle)) return std::numeric_limits<double>::quiet_NaN();
   const double dx = x - shape.bounds.min_x;
   const double dy = y - shape.bounds.min_y;
+  if (may_hold_in_hole(shape, obstacle)) {
+    // Held by a hole, the shape slides until it meets the hole's ring; not
+    // held, it stands outside the outline (where it fits), as below.
+    if (const ObstacleHole* hole = holding_hole(shape, dx, dy, obstacle)) {
+      if (!shape.in_hole_is_collision || hole->columns.count() == 0) return std::numeric_limits<double>::quiet_NaN();
+      return along_x ? gap_in_frame<true>(shape.collision_points, shape.collision_bands, dx, dy, hole->points, hole->bands)
+                     : gap_in_frame<false>(shape.collision_points, shape.collision_columns, dy, dx, hole->points,
+                                           hole->columns);
+    }
+  }
   if (along_x) {
     const bool rising = shape.leftmost_ordered && shape.collision_leftmost.size() == shape.collision_points.size();
     const bool falling = obstacle.rightmost_ordered && obstacle.rightmost.size() == obstacle.outline.size();
@@ -293,6 +308,28 @@ double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obs
   const bool falling = obstacle.falling_ordered && obstacle.falling.size() == obstacle.outline.size();
   return gap_in_frame<false>(rising ? shape.collision_rising : shape.collision_points, shape.collision_columns, dy,
                              dx, falling ? obstacle.falling : obstacle.outline, obstacle.columns, rising, falling);
+}
+
+double rise_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle) {
+  const double dx = x - shape.bounds.min_x;
+  const double dy = y - shape.bounds.min_y;
+  // Seen from the shape, the obstacle falls: its corners by rising height
+  // and the shape's by falling height end the walks soonest.
+  if (may_hold_in_hole(shape, obstacle))
+    if (const ObstacleHole* hole = holding_hole(shape, dx, dy, obstacle)) {
+      // Held by this hole: it stays held until the in-hole ring meets the
+      // hole's ring, which needs the in-hole ring's columns.
+      if (!shape.in_hole_is_collision || hole->columns.count() == 0) return std::numeric_limits<double>::quiet_NaN();
+      return gap_in_frame<false>(hole->points, hole->columns, -dy, -dx, shape.collision_points,
+                                 shape.collision_columns);
+    }
+  const bool rising = obstacle.falling_ordered && obstacle.falling.size() == obstacle.outline.size();
+  const bool falling = shape.rising_ordered && shape.collision_rising.size() == shape.collision_points.size();
+  if (rising && falling)
+    return gap_in_frame<false>(std::views::reverse(obstacle.falling), obstacle.columns, -dy, -dx,
+                               std::views::reverse(shape.collision_rising), shape.collision_columns, true, true);
+  return gap_in_frame<false>(obstacle.outline, obstacle.columns, -dy, -dx, shape.collision_points,
+                             shape.collision_columns);
 }
 
 double ring_slide_gap(const Ring& ring, const EdgeBands& ring_bands, const EdgeBands& ring_columns, double dx,
@@ -768,6 +805,9 @@ double column_reach(double px, const EdgeBands& columns, bool upward) {
 // matters.
 constexpr double kReachMargin = 1e-7;
 
+// The most corners of either walk of refused_below.
+constexpr std::ptrdiff_t kRefusedWalkCorners = 16;
+
 // hint_refused_below, by_tests: every corner in the walks put to the point test
 // and, when inside, to vertical_gap; otherwise the walks start from a hint just
 // noted (the corners before it found outside by the same tests) and each
@@ -787,15 +827,21 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
   // corners go from the lowest (highest), and once one cannot reach further
   // than the furthest so far, none after can. Those below the other outline's
   // bands are outside, so the walks start past them (rounding keeps the order).
+  // Every corner inside keeps the place refused, so the furthest exit of any
+  // of them is an answer: the walks stop kRefusedWalkCorners past their start
+  // (counted from the same corner with or without a hint), as a comb among
+  // combs has hundreds inside, each a walk over its column's edges, where the
+  // rows they would spare cost a corner test each.
   const Ring& rising = shape.collision_rising;
   const bool fresh = !by_tests && hint.fresh && hint.sorted;
   auto first_in = std::partition_point(rising.begin(), rising.end(),
                                        [&](const Point& v) { return v.y + dy < o.bands.min_y; });
+  const auto rising_end = first_in + std::min<std::ptrdiff_t>(kRefusedWalkCorners, rising.end() - first_in);
   if (fresh) {
     first_in = hint.obstacle_corner ? rising.end()
                                     : rising.begin() + static_cast<std::ptrdiff_t>(std::min(hint.corner, rising.size()));
   }
-  for (auto it = first_in; it != rising.end(); ++it) {
+  for (auto it = first_in; it < rising_end; ++it) {
     const double px = it->x + dx, py = it->y + dy;
     if (!(o.bounds.max_y - py > reach)) break;
     if (!by_tests) {
@@ -811,9 +857,11 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
   const EdgeBands& ring_bands = shape.collision_bands;
   auto first_below = std::partition_point(o.falling.begin(), o.falling.end(),
                                           [&](const Point& w) { return w.y - dy > ring_bands.max_y; });
+  const auto falling_end =
+      first_below + std::min<std::ptrdiff_t>(kRefusedWalkCorners, o.falling.end() - first_below);
   if (fresh && hint.obstacle_corner)
     first_below = o.falling.begin() + static_cast<std::ptrdiff_t>(std::min(hint.corner, o.falling.size()));
-  for (auto it = first_below; it != o.falling.end(); ++it) {
+  for (auto it = first_below; it < falling_end; ++it) {
     const double qx = it->x - dx, qy = it->y - dy;
     if (!(qy - ring_bottom > reach)) break;
     if (!by_tests) {

@@ -99,12 +99,21 @@ inline std::int64_t raw_band(double y, const EdgeBands& bands) {
 bool point_in_bands(double px, double py, const EdgeBands& bands);
 
 // How far the collision ring at (x, y) may move towards smaller x (along_x) or
-// smaller y before it meets the obstacle's outline: the least corner-to-edge
-// distance either way along the slide (edges along the slide meet nothing;
-// +inf when nothing is in the way, 0 when they touch). Exact up to rounding
-// for a start that overlaps nothing, so callers confirm with the fit test. NaN
-// when the obstacle may hold the shape in a hole.
+// smaller y before it meets the obstacle's outline, or the ring of the hole
+// that holds it: the least corner-to-edge distance either way along the slide
+// (edges along the slide meet nothing; +inf when nothing is in the way, 0 when
+// they touch). Exact up to rounding for a start that overlaps nothing, so
+// callers confirm with the fit test. NaN where a hole holds the shape and the
+// in-hole ring is not the collision ring.
 double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle, bool along_x);
+
+// How far the shape, where it fits at (x, y), may rise before it meets the
+// obstacle: the least corner-to-edge distance upward between the collision
+// ring and the outline, or, where one of the obstacle's holes holds the
+// shape, between the in-hole ring and that hole's ring (+inf when nothing is
+// in the way). Exact up to rounding, so callers keep short of it. NaN where a
+// hole holds the shape and the in-hole ring is not the collision ring.
+double rise_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle);
 
 // For a bare ring moved by (dx, dy): direction 0 towards smaller y, 1 larger
 // y, 2 smaller x, 3 larger x. The outline alone counts, not its holes; +inf

@@ -37,10 +37,16 @@ constexpr double kContactNudgePerMm = 4e-7;
 struct AxisIndex {
   std::vector<std::pair<double, std::uint32_t>> by_low;  // (low end, index in the list), in order of low end
   std::vector<std::uint32_t> always;  // obstacles with a NaN end, which every range meets
-  double widest = 0;                  // the greatest extent along the axis
+  // Obstacles far wider than most, tested one by one: a large part among
+  // small ones would otherwise make every lookup walk the whole list.
+  std::vector<std::uint32_t> wide;
+  double widest = 0;                  // the greatest extent along the axis in by_low
   bool built = false;
 };
 constexpr std::size_t kIndexedObstacles = 48;
+// Wider than this many times the extent three quarters of the obstacles keep
+// within (and a millimetre) is wide.
+constexpr double kWideExtents = 4;
 
 // The search's fixed inputs, shared by its steps.
 struct Search {
@@ -92,12 +98,27 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 AxisIndex axis_index(const ObstacleList& obstacles, bool along_x) {
   AxisIndex index;
   if (obstacles.size() < kIndexedObstacles) return index;
+  auto extent = [&](const Bounds& b) { return along_x ? b.max_x - b.min_x : b.max_y - b.min_y; };
+  thread_local std::vector<double> extents;
+  extents.clear();
+  for (const Obstacle& o : obstacles)
+    if (const double e = extent(o.bounds); !std::isnan(e)) extents.push_back(e);
+  double wide_from = std::numeric_limits<double>::infinity();
+  if (!extents.empty()) {
+    const auto quarter = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() * 3 / 4);
+    std::nth_element(extents.begin(), quarter, extents.end());
+    wide_from = kWideExtents * *quarter + 1;
+  }
   index.by_low.reserve(obstacles.size());
   for (std::size_t i = 0; i < obstacles.size(); ++i) {
     const Bounds& b = obstacles[i].bounds;
     const double low = along_x ? b.min_x : b.min_y, high = along_x ? b.max_x : b.max_y;
     if (std::isnan(low) || std::isnan(high)) {
       index.always.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    if (high - low > wide_from) {
+      index.wide.push_back(static_cast<std::uint32_t>(i));
       continue;
     }
     index.by_low.emplace_back(low, static_cast<std::uint32_t>(i));
@@ -127,6 +148,8 @@ void obstacles_meeting(const Search& s, double lo, double hi, bool along_x, Obst
   // it; a millimetre more covers the rounding of that difference.
   thread_local std::vector<std::uint32_t> found;
   found = index.always;
+  for (const std::uint32_t i : index.wide)
+    if (meets(s.obstacles[i])) found.push_back(i);
   const double from = lo - index.widest - 1.0;
   auto at = std::lower_bound(index.by_low.begin(), index.by_low.end(), from,
                              [](const std::pair<double, std::uint32_t>& e, double v) { return e.first < v; });
@@ -198,6 +221,40 @@ std::size_t last_row_below(const std::vector<double>& rows, std::size_t i, std::
   return static_cast<std::size_t>(past - rows.begin()) - 1;
 }
 
+// How far short of a measured rise the rows taken as fitting stop: far above
+// the rounding of the gap, far below a row step.
+constexpr double kRiseShort = 1e-6;
+
+// The height below which every place of the column at x from y up fits, the
+// shape fitting at y: y plus the least rise before it meets one of the
+// column's obstacles (those whose x extent meets its own: no other can be met
+// on the way up), a little short; y where a rise is not measured. A part among
+// large concave ones fits along long runs of rows, each a whole fit test.
+double free_rise_below(const Search& s, double x, double y, const ObstacleRefs& column) {
+  const Bounds& cb = s.shape.collision_bounds;
+  const double dy = y - s.ref_y();
+  const double low = cb.min_y + dy, high = cb.max_y + dy;
+  double best = std::numeric_limits<double>::infinity();
+  for (const Obstacle& o : column) {
+    // Written so that a NaN bound measures nothing.
+    if (!(o.bounds.min_y <= o.bounds.max_y)) return y;
+    if (o.bounds.max_y < low) continue;  // wholly below: a rise leaves it
+    if (o.bounds.min_y - high >= best) continue;  // its box alone lies further
+    const double gap = rise_gap(s.shape, x, y, o);
+    if (!(gap >= 0)) return y;
+    best = std::fmin(best, gap);
+  }
+  if (!(best > 2 * kRiseShort)) return y;
+  return y + best - kRiseShort;
+}
+
+// The first row above `clear` (every row fits there), or +inf when none: a
+// rise is taken up to it, not beyond, as the scans end there.
+double clear_row(const std::vector<double>& rows, double clear) {
+  const auto above = std::upper_bound(rows.begin(), rows.end(), clear);
+  return above == rows.end() ? std::numeric_limits<double>::infinity() : std::nextafter(*above, *above + 1);
+}
+
 // The lowest row of each free run of the column at x, from row `first` up.
 std::vector<Point> column_candidates(const Search& s, double x, std::size_t first = 0) {
   ObstacleRefs& near = scan_lists().column;
@@ -239,8 +296,12 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
       if (hint_below > y) hint = {};
     }
     if (fit && !previous_fit) out.push_back({x, y});
+    // The second fitting row of a run: the rows the shape may rise through
+    // from it fit too, up to the first above every obstacle.
+    if (fit && previous_fit && !(y > clear))
+      i = last_row_below(s.rows, i, s.rows.size(), std::fmin(free_rise_below(s, x, y, near), clear_row(s.rows, clear)));
     previous_fit = fit;
-    if (fit && y > clear) break;
+    if (fit && s.rows[i] > clear) break;
   }
   return out;
 }
@@ -309,9 +370,18 @@ ColumnStarts column_candidates_known(const Search& s, double x, ColumnRowFits& f
       previous_fit = false;
       continue;
     }
-    if (!previous_fit) out.push_back({x, y});
+    if (!previous_fit) {
+      out.push_back({x, y});
+    } else if (!(y > clear)) {
+      // As in column_candidates: the rows of the rise fit, those unknown
+      // noted so (a refused one would end the run, though a rise that fits
+      // never meets one).
+      const std::size_t last =
+          last_row_below(s.rows, i, fit.size(), std::fmin(free_rise_below(s, x, y, near), clear_row(s.rows, clear)));
+      while (i < last && fit[i + 1] != 0) fit[++i] = 1;
+    }
     previous_fit = true;
-    if (y > clear) {
+    if (s.rows[i] > clear) {
       fits.set_known(column, i + 1);  // every row above fits
       break;
     }
@@ -578,7 +648,7 @@ class SlideFits {
   }
 
   // How far the shape at v may slide before it meets an obstacle (+inf when
-  // none lies in the way), NaN when one of them may hold it in a hole. The
+  // none lies in the way), NaN where slide_gap is for one of them. The
   // obstacles are visited furthest first, so once one's far side lies further
   // back than the least gap so far, none after it can be nearer.
   double gap(double v) const {
@@ -608,10 +678,12 @@ class SlideFits {
 
 // From the free value v towards the minimum m: straight to the contact the
 // edges give (the minimum within the settling tolerance of it), kept when the
-// fit test finds it free; otherwise, or when an obstacle may hold the shape in
-// a hole, in slide steps e and a bisection.
-double slide_to_contact(double v, double m, double e, SlideFits& fits) {
-  const double gap = fits.gap(v);
+// fit test finds it free; otherwise, or where the gap is not measured (NaN),
+// in slide steps e and a bisection.
+// With the gap at v already measured; `by_gap`, when given, says whether the
+// slide ended by the gap (not by steps).
+double slide_to_contact(double v, double m, double e, SlideFits& fits, double gap, bool* by_gap = nullptr) {
+  if (by_gap != nullptr) *by_gap = true;
   if (!std::isnan(gap)) {
     const double t = v - gap;
     if (!(t > m)) {
@@ -621,7 +693,12 @@ double slide_to_contact(double v, double m, double e, SlideFits& fits) {
       if (fits(free)) return free - kSettleTolerance < m - 1e-6 && fits(m) ? m : free;
     }
   }
+  if (by_gap != nullptr) *by_gap = false;
   return slide(v, m, e, fits);
+}
+
+double slide_to_contact(double v, double m, double e, SlideFits& fits) {
+  return slide_to_contact(v, m, e, fits, fits.gap(v));
 }
 
 double slide_down(const Search& s, double x, double y, LastFree& last_free) {
@@ -640,17 +717,92 @@ double slide_left(const Search& s, double x, double y, LastFree& last_free) {
 
 bool differs(double a, double b) { return !(a == b); }
 
-Point settle(const Search& s, Point start) {
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The first two slides of a settle from its start: down to `height`, then
+// along x, where the edges give the contact (`by_gap`; not where the gap is
+// not measured).
+struct FirstSlide {
+  double height = 0;
+  double gap = 0;
+  bool by_gap = false;
+};
+
+FirstSlide first_slide(const Search& s, Point start, LastFree& last_free) {
+  FirstSlide first;
+  first.height = slide_down(s, start.x, start.y, last_free);
+  ScanLists& lists = scan_lists();
+  obstacles_in_row(s, first.height, lists.slide);
+  SlideFits fits(s, lists.slide, lists.meeting, last_free, true, start.x, first.height);
+  first.gap = fits.gap(start.x);
+  first.by_gap = !std::isnan(first.gap);
+  return first;
+}
+
+// The settle from its first slide on: the slide along x to its end, then the
+// rounds (at most three in all) of slides down and along x until nothing moves.
+Point settle_after(const Search& s, Point start, const FirstSlide& first, LastFree& last_free) {
   Point p = start;
-  LastFree last_free;
   for (int round = 0; round < 3; ++round) {
-    const double y = slide_down(s, p.x, p.y, last_free);
-    const double x = slide_left(s, p.x, y, last_free);
+    const double y = round == 0 ? first.height : slide_down(s, p.x, p.y, last_free);
+    double x;
+    if (round == 0) {
+      ScanLists& lists = scan_lists();
+      obstacles_in_row(s, y, lists.slide);
+      SlideFits fits(s, lists.slide, lists.meeting, last_free, true, p.x, y);
+      x = slide_to_contact(p.x, s.shape.position_range.min_x, s.slide_step, fits, first.gap);
+    } else {
+      x = slide_left(s, p.x, y, last_free);
+    }
     const bool changed = differs(x, p.x) || differs(y, p.y);
     p = {x, y};
     if (!changed) break;
   }
   return p;
+}
+
+// The first slides along x of a search's settles so far, by the height they
+// run at (its bits), each from its start to the contact the edges gave. A
+// start whose first slide starts on such a way before its contact, or passes
+// through its start, meets the same contact and would settle where that one
+// did but for rounding: it gives no place of its own. On a free stretch most
+// starts of neighbouring columns come down to one height and slide to one
+// contact. Kept by the thread, emptied per search.
+struct FirstSlides {
+  struct Slide {
+    double from = 0;
+    double contact = 0;  // -inf where nothing was in the way
+  };
+  // A start this far inside another's way (beyond rounding) is on it.
+  static constexpr double kOnTheWay = 1e-6;
+  // The most slides kept a height (the latest): a stretch of columns at one
+  // height meets few contacts.
+  static constexpr std::size_t kPerHeight = 8;
+  std::unordered_map<std::uint64_t, std::vector<Slide>> by_height;
+
+  bool taken(Point start, const FirstSlide& first) const {
+    if (!first.by_gap) return false;
+    const auto slides = by_height.find(bits(first.height));
+    if (slides == by_height.end()) return false;
+    const double contact = start.x - first.gap;
+    for (const Slide& other : slides->second) {
+      const bool on_its_way = start.x <= other.from && start.x > other.contact + kOnTheWay;
+      const bool through_its_start = other.from <= start.x && contact < other.from - kOnTheWay;
+      if (on_its_way || through_its_start) return true;
+    }
+    return false;
+  }
+  void note(Point start, const FirstSlide& first) {
+    if (!first.by_gap) return;
+    std::vector<Slide>& slides = by_height[bits(first.height)];
+    if (slides.size() >= kPerHeight) slides.erase(slides.begin());
+    slides.push_back({start.x, start.x - first.gap});
+  }
+};
+
+FirstSlides& first_slides() {
+  thread_local FirstSlides slides;
+  return slides;
 }
 
 bool within_box(const Bounds& b, Point q) { return q.x >= b.min_x && q.x <= b.max_x && q.y >= b.min_y && q.y <= b.max_y; }
@@ -665,8 +817,6 @@ bool in_hull_not_hole(const Obstacle& o, Point q) {
   }
   return true;
 }
-
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 std::int64_t hundredths(double v) { return saturating_cast<std::int64_t>(std::floor(100 * v + 0.5)); }
 
@@ -1218,28 +1368,38 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
 
   std::vector<Candidate> out;
   SeenPlaces& seen = seen_places(starts.size());
+  FirstSlides& slides = first_slides();
+  slides.by_height.clear();
   for (const Point& start : starts) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
-    Point at;
-    SettledStart* entry = nullptr;
-    if (cache != nullptr) {
-      const StartKey key{bits(start.x), bits(start.y)};
-      auto found = cache->settled.find(key);
-      if (found == cache->settled.end()) {
-        const Point settled = settle(s, start);
-        found = cache->settled.emplace(key, SettledStart{settled, swept_box(s, start, settled, cache->collision_bounds)})
-                    .first;
-      }
-      entry = &found->second;
-      at = entry->position;
-    } else {
-      at = settle(s, start);
+    // A start's first slide, and its settle unless another start's first
+    // slide took its way: through the cache where there is one (each kept
+    // while no obstacle is placed within its sweep), made here otherwise.
+    SettledStart own;
+    SettledStart* entry = &own;
+    if (cache != nullptr) entry = &cache->settled.try_emplace(StartKey{bits(start.x), bits(start.y)}).first->second;
+    LastFree last_free;
+    if (!entry->first_known) {
+      const FirstSlide first = first_slide(s, start, last_free);
+      entry->first_known = true;
+      entry->first_height = first.height;
+      entry->first_gap = first.gap;
+      entry->first_by_gap = first.by_gap;
+      const double reach = first.by_gap ? start.x - first.gap : s.shape.position_range.min_x;
+      entry->swept = swept_box(s, start, {std::fmin(reach, start.x), first.height}, s.shape.collision_bounds);
     }
+    const FirstSlide first{entry->first_height, entry->first_gap, entry->first_by_gap};
+    if (slides.taken(start, first)) continue;
+    slides.note(start, first);
+    if (!entry->settled) {
+      entry->position = settle_after(s, start, first, last_free);
+      entry->settled = true;
+      const Bounds swept = swept_box(s, start, entry->position, s.shape.collision_bounds);
+      entry->swept = {std::fmin(entry->swept.min_x, swept.min_x), std::fmin(entry->swept.min_y, swept.min_y),
+                      std::fmax(entry->swept.max_x, swept.max_x), std::fmax(entry->swept.max_y, swept.max_y)};
+    }
+    const Point at = entry->position;
     if (!seen.insert(hundredths(at.x), hundredths(at.y))) continue;
-    if (entry == nullptr) {
-      out.push_back({at.x, at.y, contact_score(shape, s.contact(), obstacles, settings, at)});
-      continue;
-    }
     if (!entry->score_known) {
       entry->score = contact_score(shape, s.contact(), obstacles, settings, at);
       entry->scored = contact_reach(shape, settings, at);

@@ -74,6 +74,14 @@ struct SettledStart {
   bool score_known = false;
   double score = 0;
   Bounds scored{};
+  // The settle's first slides: down to first_height, then along x by
+  // first_gap, where the edges gave it (first_by_gap); kept apart from the
+  // settled place, which a start whose way another start took never needs.
+  bool first_known = false;
+  double first_height = 0;
+  double first_gap = 0;
+  bool first_by_gap = false;
+  bool settled = false;  // `position` is known
 };
 
 // What column scans know of their rows across placements: per column whether

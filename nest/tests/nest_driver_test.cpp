@@ -204,6 +204,56 @@ TEST(NestPartsOnBoards, EveryPairKeepsTheSpacingOnTheTrueOutlines) {
     }
 }
 
+// Copies the work list pairs, where no empty board takes the pair's box: the
+// pair goes on as its two parts, each placed alone, rather than leaving both
+// out. U-shapes that interlock into a box wider and longer than the board, as
+// two, three and beside small parts; and a pairing trapezoid on a board that
+// holds the pair's box only where keep-outs leave no room for it.
+TEST(NestPartsOnBoards, APairNoEmptyBoardTakesIsPlacedAsItsParts) {
+  const Polygon u = ring({{0, 0}, {160, 0}, {160, 95}, {130, 95}, {130, 25}, {30, 25}, {30, 95}, {0, 95}});
+  struct Case {
+    const char* what;
+    Polygon outline;
+    int copies;
+    int small;  // 8 x 8 squares beside them
+    double width, length;
+    std::vector<KeepOut> keep_outs;
+    std::size_t boards;
+  };
+  std::vector<Case> cases{
+      {"two U-shapes", u.clone(), 2, 0, 244, 122, {}, 2},
+      {"three U-shapes", u.clone(), 3, 0, 244, 122, {}, 3},
+      {"two U-shapes among small parts", u.clone(), 2, 30, 244, 122, {}, 2},
+  };
+  // The trapezoids pair into a box about 120 x 45: a board 210 x 55 holds it
+  // but for a keep-out down its middle, which leaves two bays 100 wide, each
+  // holding one trapezoid.
+  cases.push_back({"pairing trapezoids beside a keep-out", kPairing.clone(), 2, 0, 210, 55, {{100, 0, 10, 55}}, 1});
+  for (const Case& c : cases) {
+    clear_nest_caches();
+    NestOptions options;
+    options.board_width = c.width;
+    options.board_length = c.length;
+    options.spacing = 3;
+    options.in_hole_clearance = 3;
+    options.spacing_b = 3;
+    options.margin = 1;
+    options.keep_outs = c.keep_outs;
+    std::vector<NestPart> parts;
+    for (int i = 0; i < c.copies; ++i) parts.push_back(part(i, c.outline.clone()));
+    for (int i = 0; i < c.small; ++i) parts.push_back(part(c.copies + i, rect(0, 0, 8, 8)));
+    auto work = make_work_list(parts, options.spacing);
+    ASSERT_TRUE(work);
+    ASSERT_FALSE(work->pairs.empty()) << c.what << ": the copies pair";
+    auto nested = nest_parts_on_boards(parts, options);
+    ASSERT_TRUE(nested) << nested.error().text();
+    EXPECT_TRUE(nested->unplaced.empty()) << c.what;
+    EXPECT_EQ(nested->boards.size(), c.boards) << c.what;
+    const auto problems = layout_check::check_layout(parts, options, *nested);
+    EXPECT_TRUE(problems.empty()) << c.what << joined(problems);
+  }
+}
+
 // Two parts on a board that holds them only with their grown outlines
 // touching exactly: the nest puts both on it, the check accepts the pair.
 // Squares meet edge to edge, discs arc to arc, and 30 x 20 plates fit only

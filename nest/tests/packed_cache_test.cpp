@@ -76,6 +76,11 @@ void expect_same(const ShapeSearchCache& got, const ShapeSearchCache& want, cons
     EXPECT_EQ(s.score_known, start.score_known) << what;
     EXPECT_TRUE(same_bits(s.score, start.score)) << what;
     EXPECT_TRUE(same_bits(s.scored, start.scored)) << what;
+    EXPECT_EQ(s.first_known, start.first_known) << what;
+    EXPECT_TRUE(same_bits(s.first_height, start.first_height)) << what;
+    EXPECT_TRUE(same_bits(s.first_gap, start.first_gap)) << what;
+    EXPECT_EQ(s.first_by_gap, start.first_by_gap) << what;
+    EXPECT_EQ(s.settled, start.settled) << what;
   }
 }
 

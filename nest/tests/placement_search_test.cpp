@@ -150,7 +150,8 @@ TEST(SearchPlacement, TooLargeOrUnturnableGivesNoPlaceAndLeavesTheMapAlone) {
 
 // Only the orientations that are distinct regions are searched: a half turn
 // repeats a rectangle, a centred hole and a disc's circle, not an L or an
-// off-centre hole; a part that may only take half turns has one left.
+// off-centre hole; a part that may only take half turns has one left. The
+// second search of each, its congruences known from the first, the same.
 TEST(SearchPlacement, AHalfTurnOfASymmetricPartIsNotSearchedAgain) {
   const SearchSettings settings{300, 300, 3, 5, 3, 0};
   struct Case {
@@ -163,12 +164,13 @@ TEST(SearchPlacement, AHalfTurnOfASymmetricPartIsNotSearchedAgain) {
                         Case{"a rectangle that only half turns", part(2, rect(0, 0, 40, 20), {}, false), 1},
                         Case{"a centred hole", part(3, rect(0, 0, 40, 20), {rect(10, 5, 20, 10)}), 2},
                         Case{"an off-centre hole", part(4, rect(0, 0, 40, 20), {rect(5, 5, 20, 10)}), 4},
-                        Case{"an L", part(5, l_shape), 4}}) {
-    ShapeCacheMap map;
-    auto found = search_placement(c.part, {}, settings, &map, 1);
-    ASSERT_TRUE(found && *found) << c.what;
-    EXPECT_EQ(map.caches.size(), c.searched) << c.what;
-  }
+                        Case{"an L", part(5, l_shape), 4}})
+    for (const char* search : {"first", "second"}) {
+      ShapeCacheMap map;
+      auto found = search_placement(c.part, {}, settings, &map, 1);
+      ASSERT_TRUE(found && *found) << c.what << ", " << search;
+      EXPECT_EQ(map.caches.size(), c.searched) << c.what << ", " << search;
+    }
 }
 
 TEST(ShapeCacheMap, ABoardKeepsTheCachesOfItsMostRecentlySearchedShapesOnly) {

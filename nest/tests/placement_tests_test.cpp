@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -20,6 +21,8 @@ using test::placed_at;
 using test::rect;
 using test::ring;
 using geometry::Polygon;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 PartShape shape_of(const NestPart& p, double spacing, double in_hole = -1) {
   auto s = build_part_shape(p, 0, {200, 200, spacing, 0, in_hole < 0 ? spacing : in_hole, 0});
@@ -588,7 +591,7 @@ TEST(RingInsideHole, APointInABandWithoutEdgesIsOutside) {
   sparse.min_y = built.min_y;
   sparse.max_y = built.max_y;
   sparse.bands_per_unit = 0.04;
-  const ObstacleHole with_empty_band{gap_ring, sparse, ring_bounds(gap_ring)};
+  const ObstacleHole with_empty_band{gap_ring, sparse, ring_bounds(gap_ring), EdgeBands::build_transposed(gap_ring)};
   EXPECT_TRUE(point_in_bands(5, 10, sparse));
   EXPECT_FALSE(point_in_bands(5, 50, sparse));
   EXPECT_FALSE(ring_inside_hole(with_empty_band, {{4, 40}, {6, 40}, {6, 60}, {4, 60}}, 0, 0));
@@ -633,30 +636,33 @@ TEST(EdgesCross, TheTransposedBandsGiveTheAnswersOfTheBands) {
 // everywhere up to it (sampled, so a gap reaching past a spike or through a
 // part shows), blocked 0.01 mm beyond it; with nothing in the way, free down
 // to the range's end. Seeded pairs of every kind of part, both axes, with and
-// without spacing; pairs where the obstacle may hold the part in a hole give
-// NaN and are counted.
+// without spacing, a third of the obstacles frames whose window holds the
+// part (its gap the window's edge's, not the frame's outline's); NaN only
+// where a hole holds a part whose in-hole ring is not its collision ring.
 TEST(SlideGap, FreeUpToTheGapAndBlockedJustBeyondIt) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> offset(-70, 70);
-  int measured = 0, met = 0, in_hole = 0;
+  int measured = 0, met = 0, held = 0;
   for (const double spacing : {0.0, 3.4}) {
     const SearchSettings settings{400, 400, spacing, 0, spacing, 0};
-    for (int trial = 0; trial < 150; ++trial) {
-      auto fixed_shape = build_part_shape(test::random_part(1, rng), static_cast<std::int32_t>(rng() % 4), settings);
+    for (int trial = 0; trial < 225; ++trial) {
+      const bool framed = trial % 3 == 0;
+      const NestPart fixed_part = framed ? part(1, rect(0, 0, 140, 140), {rect(20, 20, 100, 100)}) : test::random_part(1, rng);
+      auto fixed_shape = build_part_shape(fixed_part, static_cast<std::int32_t>(rng() % 4), settings);
       auto moving_shape = build_part_shape(test::random_part(2, rng), static_cast<std::int32_t>(rng() % 4), settings);
       ASSERT_TRUE(fixed_shape && *fixed_shape && moving_shape && *moving_shape);
       const PartShape& moving = **moving_shape;
       const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(**fixed_shape, 150, 150, 1))};
       const bool along_x = trial % 2 == 0;
-      // A start beyond the obstacle along the slide, shifted across it.
+      // A start beyond the obstacle along the slide, shifted across it; or
+      // in the frame's window.
       const double across = 150 + offset(rng), along = 230 + offset(rng) / 4;
-      const double x = along_x ? along : across, y = along_x ? across : along;
+      const double x = framed ? 210 + offset(rng) / 3 : along_x ? along : across;
+      const double y = framed ? 210 + offset(rng) / 3 : along_x ? across : along;
       if (!fits_at(moving, x, y, board)) continue;
       const double gap = slide_gap(moving, x, y, board[0], along_x);
-      if (std::isnan(gap)) {
-        ++in_hole;
-        continue;
-      }
+      ASSERT_FALSE(std::isnan(gap)) << trial;
+      held += framed && !fits_at(moving, x, y, std::vector<Obstacle>{Obstacle::outline_only(board[0].outline)});
       ++measured;
       ASSERT_GE(gap, 0) << trial;
       auto at = [&](double d) { return along_x ? fits_at(moving, x - d, y, board) : fits_at(moving, x, y - d, board); };
@@ -671,9 +677,105 @@ TEST(SlideGap, FreeUpToTheGapAndBlockedJustBeyondIt) {
   }
   EXPECT_GT(met, 60);
   EXPECT_GT(measured - met, 10);  // some slides pass the obstacle
-  EXPECT_GT(in_hole, 0);
+  EXPECT_GT(held, 20);            // some start in the window
+  // Where the in-hole clearance is not the spacing, a held part's gap is not measured.
+  const SearchSettings other{400, 400, 3, 0, 2, 0};
+  auto frame = build_part_shape(part(1, rect(0, 0, 140, 140), {rect(20, 20, 100, 100)}), 0, other);
+  auto square = build_part_shape(part(2, rect(0, 0, 10, 10)), 0, other);
+  ASSERT_TRUE(frame && *frame && square && *square);
+  const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(**frame, 150, 150, 1))};
+  ASSERT_TRUE(fits_at(**square, 210, 210, board));
+  EXPECT_TRUE(std::isnan(slide_gap(**square, 210, 210, board[0], true)));
 }
 
+// The rise's gap: free up to it (less a micrometre), blocked just beyond; for
+// random parts below, beside and inside the holes of random obstacles, and
+// for the cases drawn by hand: a part in an L-shape's open corner (nothing
+// above), under an overhang, under a slope and in a frame's window (the
+// hole's edge above, not the frame's outline); NaN only where a hole holds a
+// part whose in-hole ring is not its collision ring.
+TEST(RiseGap, FreeUpToTheGapAndBlockedJustBeyondIt) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Drawn {
+    const char* what;
+    NestPart obstacle;
+    double ox, oy;  // the obstacle's place
+    double x, y;    // the square's place
+    double gap;     // expected, to a micrometre; inf for none, NaN for the fit test's
+    double in_hole = -1;
+  };
+  const Drawn drawn[] = {
+      {"in an L's open corner", part(1, ring({{0, 0}, {150, 0}, {150, 30}, {30, 30}, {30, 150}, {0, 150}})), 20, 20, 110,
+       60, inf},
+      {"under an overhang", part(1, ring({{0, 0}, {30, 0}, {30, 120}, {150, 120}, {150, 150}, {0, 150}})), 20, 20, 80,
+       60, 140 - 60 - 10 - 3},
+      {"under a slope", part(1, ring({{0, 0}, {150, 50}, {0, 50}})), 20, 140, 80, 60, kNaN},
+      {"in a window", part(1, rect(0, 0, 150, 150), {rect(30, 30, 90, 90)}), 20, 20, 80, 60, 140 - 60 - 10 - 3},
+      {"in a window, another clearance", part(1, rect(0, 0, 150, 150), {rect(30, 30, 90, 90)}), 20, 20, 80, 60, kNaN,
+       2},
+  };
+  for (const Drawn& d : drawn) {
+    const PartShape square = shape_of(part(2, rect(0, 0, 10, 10)), 3, d.in_hole);
+    const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(shape_of(d.obstacle, 0), d.ox, d.oy, 1))};
+    ASSERT_TRUE(fits_at(square, d.x, d.y, board)) << d.what;
+    const double gap = rise_gap(square, d.x, d.y, board[0]);
+    if (d.in_hole >= 0) {
+      EXPECT_TRUE(std::isnan(gap)) << d.what;
+      continue;
+    }
+    if (std::isinf(d.gap)) {
+      EXPECT_EQ(gap, inf) << d.what;
+    } else if (std::isfinite(d.gap)) {
+      EXPECT_NEAR(gap, d.gap, 1e-6) << d.what;
+    } else {
+      ASSERT_TRUE(std::isfinite(gap)) << d.what;
+      // The slope's gap by the fit test alone: the last free place by bisection.
+      double free = 0, blocked = 200;
+      for (int i = 0; i < 60; ++i) {
+        const double mid = (free + blocked) / 2;
+        (fits_at(square, d.x, d.y + mid, board) ? free : blocked) = mid;
+      }
+      EXPECT_NEAR(gap, free, 1e-6) << d.what;
+    }
+  }
+  std::mt19937_64 rng(19);
+  std::uniform_real_distribution<double> offset(-90, 90);
+  int measured = 0, met = 0, held = 0;
+  for (const double spacing : {0.0, 3.4}) {
+    const SearchSettings settings{400, 400, spacing, 0, spacing, 0};
+    for (int trial = 0; trial < 300; ++trial) {
+      // A third of the obstacles a frame whose window may hold the part.
+      const bool framed = trial % 3 == 0;
+      const NestPart fixed_part = framed ? part(1, rect(0, 0, 140, 140), {rect(20, 20, 100, 100)}) : test::random_part(1, rng);
+      auto fixed_shape = build_part_shape(fixed_part, static_cast<std::int32_t>(rng() % 4), settings);
+      auto moving_shape = build_part_shape(test::random_part(2, rng), static_cast<std::int32_t>(rng() % 4), settings);
+      ASSERT_TRUE(fixed_shape && *fixed_shape && moving_shape && *moving_shape);
+      const PartShape& moving = **moving_shape;
+      const std::vector<Obstacle> board{Obstacle::from_placed(placed_at(**fixed_shape, 150, 150, 1))};
+      // Below the obstacle, beside it, or in the window.
+      const double x = (framed ? 210 : 150) + offset(rng) / (framed ? 3 : 1);
+      const double y = (framed ? 210 : 150) + offset(rng) / (framed ? 3 : 1);
+      if (!fits_at(moving, x, y, board)) continue;
+      const double gap = rise_gap(moving, x, y, board[0]);
+      ASSERT_FALSE(std::isnan(gap)) << trial;
+      ASSERT_GE(gap, 0) << trial;
+      ++measured;
+      held += !board[0].holes.empty() && may_hold_in_hole(moving, board[0]) &&
+              fits_at(moving, x, y, std::vector<Obstacle>{Obstacle::outline_only(board[0].outline)}) == false;
+      const double range_end = moving.position_range.max_y - y;
+      const double reach = std::fmin(gap - 1e-6, range_end);
+      for (int k = 0; k <= 40; ++k)
+        EXPECT_TRUE(fits_at(moving, x, y + reach * k / 40, board)) << "trial " << trial << " spacing " << spacing;
+      if (gap + 0.01 < range_end) {
+        ++met;
+        EXPECT_FALSE(fits_at(moving, x, y + gap + 0.01, board)) << "trial " << trial << " spacing " << spacing;
+      }
+    }
+  }
+  EXPECT_GT(met, 60);
+  EXPECT_GT(measured - met, 10);  // some rises pass the obstacle
+  EXPECT_GT(held, 20);            // some start in a hole
+}
 
 // The slide's gap walks the corners nearest the obstacle first and stops
 // where the rest lie further than the gap found: the same gap, to the bit, as

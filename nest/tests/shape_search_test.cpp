@@ -34,6 +34,17 @@ PartShape shape_of(const NestPart& p, const SearchSettings& settings, std::int32
   return **s;
 }
 
+// The candidates of a search without a cache, where the search through the
+// cache found the same; none otherwise.
+std::optional<std::vector<Candidate>> searched_alike(const PartShape& s, const std::vector<Obstacle>& board,
+                                                     const SearchSettings& settings, double step,
+                                                     ShapeSearchCache& cache) {
+  auto through_cache = search_shape(s, board, settings, step, &cache);
+  auto plain = search_shape(s, board, settings, step, nullptr);
+  if (!through_cache || !plain || *through_cache != *plain) return std::nullopt;
+  return std::move(*plain);
+}
+
 TEST(GridValues, EdgeCases) {
   struct Case {
     const char* what;
@@ -550,6 +561,78 @@ TEST(SearchShape, CandidatesSettleAgainstTheirNeighbours) {
   EXPECT_TRUE(above);
 }
 
+// Where a start's first slide along x starts on another's way or passes
+// through another's start, it gives no place of its own: no place is lost by
+// it. Every column's start, settled by the fit test alone (down, then along
+// x, three rounds, each slide in 1 mm steps and a bisection), ends within a
+// few hundredths of some candidate: on a board of steps and ledges where most
+// columns' starts come down to one height and slide to one contact, some
+// starting beyond another's contact (behind a ledge), with the cache and
+// without, as the board fills.
+TEST(SearchShape, AStartWhoseWayAnotherTookLosesNoPlace) {
+  const SearchSettings settings{400, 240, 3, 2, 3, 0};
+  const double step = 4;
+  const PartShape ledge = shape_of(part(1, rect(0, 0, 30, 12)), settings);
+  const PartShape step_block = shape_of(part(2, rect(0, 0, 90, 40)), settings);
+  const PartShape post = shape_of(part(3, rect(0, 0, 10, 70)), settings);
+  std::vector<Obstacle> board{Obstacle::from_placed(placed_at(step_block, 2, 2, 1)),
+                              Obstacle::from_placed(placed_at(post, 200, 2, 2)),
+                              Obstacle::from_placed(placed_at(ledge, 140, 60, 3)),
+                              Obstacle::from_placed(placed_at(ledge, 300, 100, 4))};
+  const std::vector<PartShape> shapes{shape_of(part(10, rect(0, 0, 26, 14)), settings),
+                                      shape_of(part(11, test::ring({{0, 0}, {24, 0}, {24, 6}, {6, 20}, {0, 20}})),
+                                               settings, 1)};
+  std::vector<ShapeSearchCache> caches;
+  for (const PartShape& s : shapes) caches.push_back(make_search_cache(s, step));
+  // The furthest free place from p towards smaller x or y before the first
+  // refusal: 1 mm steps (no obstacle or part is as narrow as that), then a
+  // bisection of the last.
+  auto slid = [&](const PartShape& s, Point p, bool along_x) {
+    const double low = along_x ? s.position_range.min_x : s.position_range.min_y;
+    auto fits = [&](double v) { return fits_at(s, along_x ? v : p.x, along_x ? p.y : v, board); };
+    double free = along_x ? p.x : p.y;
+    while (free - 1 > low && fits(free - 1)) free -= 1;
+    double blocked = std::fmax(low, free - 1);
+    if (fits(blocked)) return along_x ? Point{blocked, p.y} : Point{p.x, blocked};
+    for (int i = 0; i < 40; ++i) {
+      const double mid = (free + blocked) / 2;
+      (fits(mid) ? free : blocked) = mid;
+    }
+    return along_x ? Point{free, p.y} : Point{p.x, free};
+  };
+  int checked = 0;
+  for (int placed = 0; placed < 12; ++placed) {
+    for (std::size_t j = 0; j < shapes.size(); ++j) {
+      const PartShape& s = shapes[j];
+      const std::optional<std::vector<Candidate>> plain = searched_alike(s, board, settings, step, caches[j]);
+      ASSERT_TRUE(plain) << "shape " << j << " after " << placed << " placements";
+      for (const std::optional<ColumnStarts>& slot : caches[j].column_slots) {
+        ASSERT_TRUE(slot.has_value());
+        for (Point p : *slot) {
+          for (int round = 0; round < 3; ++round) {
+            const Point down = slid(s, p, false);
+            const Point left = slid(s, down, true);
+            const bool moved = std::fabs(left.x - p.x) > 1e-3 || std::fabs(left.y - p.y) > 1e-3;
+            p = left;
+            if (!moved) break;
+          }
+          const bool found = std::any_of(plain->begin(), plain->end(), [&](const Candidate& c) {
+            return std::fabs(c.x - p.x) < 0.03 && std::fabs(c.y - p.y) < 0.03;
+          });
+          EXPECT_TRUE(found) << "shape " << j << " after " << placed << " placements: nothing near " << p.x << ", "
+                             << p.y;
+          ++checked;
+        }
+      }
+      if (j != static_cast<std::size_t>(placed) % shapes.size() || plain->empty()) continue;
+      const Candidate& at = (*plain)[(static_cast<std::size_t>(placed) * 5) % plain->size()];
+      board.push_back(Obstacle::from_placed(placed_at(s, at.x, at.y, 20 + placed)));
+      for (ShapeSearchCache& cache : caches) forget_near(cache, board.back().bounds);
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST(FrontierColumnValues, EachStepBetweenNeighboursSplitEvenly) {
   static_assert(kFrontierSplit == 3, "the cases below split each step in three");
   struct Case {
@@ -710,6 +793,79 @@ TEST(SearchShape, ColumnsSparedByCoresGiveWhatTheirScansGive) {
     EXPECT_EQ(unplaceable, shapes.size()) << c.what;
     EXPECT_GE(board.size(), 20u) << c.what;
   }
+}
+
+// A column's scan takes the rows a fitting place may rise through as fitting
+// without testing them: every column's starts are those of every row put to
+// the fit test, on a board filling up beside large concave parts (an L-shape's
+// open corner, an overhang, a frame's window that holds small parts), through
+// the cache (whose rows are kept) and without. Past 48 obstacles the search
+// looks them up by their extents, the large ones apart.
+TEST(SearchShape, ColumnsTakeRisesOnlyThroughRowsThatFit) {
+  const SearchSettings settings{600, 400, 3, 2, 3, 0};
+  const double step = 5;
+  const PartShape l_shape = shape_of(part(1, test::ring({{0, 0}, {380, 0}, {380, 60}, {60, 60}, {60, 240}, {0, 240}})),
+                                     settings);
+  const PartShape overhang = shape_of(part(2, test::ring({{0, 0}, {40, 0}, {40, 150}, {150, 150}, {150, 180}, {0, 180}})),
+                                      settings);
+  const PartShape frame = shape_of(part(3, rect(0, 0, 150, 150), {rect(25, 25, 100, 100)}), settings);
+  // And a square standing free above the L-shape's floor, low enough for the
+  // small L-shape's arm to pass under it with the square in its notch: a
+  // rise from there meets it though its top is below the part's.
+  const PartShape square = shape_of(part(4, rect(0, 0, 10, 10)), settings);
+  std::vector<Obstacle> board{Obstacle::from_placed(placed_at(l_shape, 5, 5, 1)),
+                              Obstacle::from_placed(placed_at(frame, 420, 5, 3)),
+                              Obstacle::from_placed(placed_at(overhang, 420, 190, 2)),
+                              Obstacle::from_placed(placed_at(square, 200, 85, 4))};
+  // A small rectangle, a disc and a small L-shape whose notch another part
+  // may stand in, above its arm.
+  const std::vector<PartShape> shapes{shape_of(part(10, rect(0, 0, 23, 9)), settings, 1),
+                                      shape_of(part(11, *geometry::Polygon::circle(0, 0, 7)), settings),
+                                      shape_of(part(12, test::ring({{0, 0}, {40, 0}, {40, 8}, {8, 8}, {8, 30}, {0, 30}})),
+                                               settings)};
+  std::vector<ShapeSearchCache> caches;
+  for (const PartShape& s : shapes) caches.push_back(make_search_cache(s, step));
+  // The frame without its window: a start it refuses stands in the window.
+  const std::vector<Obstacle> frame_outline{Obstacle::outline_only(board[1].outline)};
+  int compared = 0, in_window = 0;
+  for (int placed = 0; placed < 50; ++placed) {
+    // Each shape in turn, at a candidate taken in a fixed stride through its
+    // list, so that the board fills everywhere (the window too), not only
+    // along the L-shape's floor where the best places are.
+    const std::size_t k = static_cast<std::size_t>(placed) % shapes.size();
+    for (std::size_t j = 0; j < shapes.size(); ++j) {
+      const PartShape& s = shapes[j];
+      const std::optional<std::vector<Candidate>> plain = searched_alike(s, board, settings, step, caches[j]);
+      ASSERT_TRUE(plain) << "shape " << j << " after " << placed << " placements";
+      if (placed % 5 == 0) {
+        const std::vector<double> columns = grid_values(s.position_range.min_x, s.position_range.max_x, step);
+        const std::vector<double> rows = grid_values(s.position_range.min_y, s.position_range.max_y, step);
+        ASSERT_EQ(columns.size(), caches[j].column_slots.size());
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+          ColumnStarts tested;
+          bool previous = false;
+          for (const double y : rows) {
+            const bool fit = fits_at(s, columns[c], y, board);
+            if (fit && !previous) {
+              tested.push_back({columns[c], y});
+              in_window += !fits_at(s, columns[c], y, frame_outline);
+            }
+            previous = fit;
+          }
+          ASSERT_TRUE(caches[j].column_slots[c].has_value());
+          ASSERT_EQ(*caches[j].column_slots[c], tested) << "shape " << j << ", column " << columns[c] << " after "
+                                                         << placed << " placements";
+          ++compared;
+        }
+      }
+      if (j != k || plain->empty()) continue;
+      const Candidate& at = (*plain)[(static_cast<std::size_t>(placed) * 7) % plain->size()];
+      board.push_back(Obstacle::from_placed(placed_at(s, at.x, at.y, 10 + placed)));
+      for (ShapeSearchCache& cache : caches) forget_near(cache, board.back().bounds);
+    }
+  }
+  EXPECT_GT(compared, 1000);
+  EXPECT_GT(in_window, 20);  // starts the window holds, whose rises it bounds
 }
 
 // Where cores alone refuse every row: an unspaced board of boxes, each box its

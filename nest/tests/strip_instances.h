@@ -269,6 +269,56 @@ inline StripInstance frames_like_instance() {
           }};
 }
 
+// Drawn beside the ones above and held out of the compaction's tuning, each
+// record the densest of six compaction seeds (the shipped one and 1 to 5):
+// many parts (90 small convex ones, quarter turns, on a strip 30 wide).
+inline StripInstance many_small_like_instance() {
+  return {"strip_many_small_like", 30.0, 160.0, 0.8762,
+          {
+              {18, true, {{0, 0}, {6, 0}, {6, 4}, {0, 4}}},
+              {16, true, {{0, 0}, {5, 0}, {2, 5}}},
+              {14, true, {{0, 0}, {7, 0}, {8, 3}, {4, 6}, {0, 4}}},
+              {14, true, {{0, 0}, {4, 0}, {6, 4}, {0, 3}}},
+              {14, true, {{0, 0}, {9, 0}, {9, 3}, {0, 3}}},
+              {14, true, {{1, 0}, {5, 0}, {6, 3}, {3, 5}, {0, 3}}},
+          }};
+}
+
+// Deep notches: U-shapes, combs of four teeth and forks whose notches take
+// another's arm, 18 parts, half turns only, on a strip 120 wide.
+inline StripInstance deep_notch_like_instance() {
+  return {"strip_deep_notch_like", 120.0, 500.0, 0.7295,
+          {
+              {6, false, {{0, 0}, {40, 0}, {40, 36}, {30, 36}, {30, 8}, {10, 8}, {10, 36}, {0, 36}}},
+              {6, false, {{0, 0}, {56, 0}, {56, 30}, {48, 30}, {48, 8}, {36, 8}, {36, 30}, {28, 30}, {28, 8},
+                          {20, 8}, {20, 30}, {8, 30}, {8, 8}, {0, 8}}},
+              {6, false, {{0, 0}, {12, 0}, {12, 20}, {30, 20}, {30, 28}, {12, 28}, {12, 40}, {0, 40}}},
+          }};
+}
+
+// Parts of unlike proportions: long bars 80 x 6 and 60 x 4, squares and
+// near-squares, 28 parts, half turns only, on a strip 90 wide.
+inline StripInstance long_and_square_like_instance() {
+  return {"strip_long_and_square_like", 90.0, 400.0, 0.9123,
+          {
+              {6, false, {{0, 0}, {80, 0}, {80, 6}, {0, 6}}},
+              {6, false, {{0, 0}, {60, 0}, {60, 4}, {0, 4}}},
+              {8, false, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}},
+              {8, false, {{0, 0}, {14, 0}, {16, 12}, {0, 14}}},
+          }};
+}
+
+// Plates and L-shapes that fit the strip well only quarter-turned: 32 x 10
+// plates, 30 x 22 L-shapes and 18 x 12 tabs on a strip 42 wide, 30 parts.
+inline StripInstance turned_like_instance() {
+  return {"strip_turned_like", 42.0, 420.0, 0.9437,
+          {
+              {10, true, {{0, 0}, {32, 0}, {32, 10}, {0, 10}}},
+              {10, true, {{0, 0}, {30, 0}, {30, 8}, {8, 8}, {8, 22}, {0, 22}}},
+              {10, true, {{0, 0}, {18, 0}, {18, 12}, {0, 12}}},
+          }};
+}
+
 // The instance's parts, each copy its own part, ids from 0 in item order.
 inline std::vector<NestPart> strip_instance_parts(const StripInstance& instance) {
   std::vector<NestPart> parts;

@@ -221,6 +221,8 @@ BENCHMARK_CAPTURE(BM_OpenProcessorTime, texts_1000_on_one_part, "texts-1000.kolv
     ->Arg(4)->Arg(7)->Arg(15)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenProcessorTime, items_10000, "items-10000.kolvo", true)
     ->Arg(4)->Arg(7)->Arg(15)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenProcessorTime, rack_75, "rack-75.kolvo", false)
+    ->Arg(4)->Arg(7)->Arg(15)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenProcessorTime, workshop, "workshop", false)
     ->Arg(4)->Arg(7)->Arg(15)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

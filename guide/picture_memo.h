@@ -42,8 +42,10 @@ class GuidePictureMemo {
   using Picture = std::shared_ptr<const GuidePdfImage>;
   using Draw = std::function<Result<Picture>()>;
 
-  // Panel meshes come from `solids` when given (the export's, shared with its
-  // models), else the memo's own store: each distinct piece is extruded once.
+  // Panel meshes come from `solids` when given, else the memo's own shared
+  // store (bounded: solid_store.h); each guide's pictures ask through a store
+  // of the guide's own over it (render_guide_views), so a guide's meshes go
+  // with it beyond what the shared store keeps.
   explicit GuidePictureMemo(std::size_t max_bytes = kGuidePictureMemoBytes, assembly::SolidStore* solids = nullptr)
       : max_bytes_(max_bytes), solids_(solids != nullptr ? solids : &own_solids_) {}
   GuidePictureMemo(const GuidePictureMemo&) = delete;
@@ -79,7 +81,7 @@ class GuidePictureMemo {
   std::size_t stored_ = 0;
   std::uint64_t clock_ = 0;
   std::uint64_t draws_ = 0;
-  assembly::SolidStore own_solids_;
+  assembly::SolidStore own_solids_{assembly::kSharedMeshBytes};
   assembly::SolidStore* solids_;
 };
 

@@ -163,6 +163,8 @@ struct InOrderState {
   std::size_t taken = 0;            // items handed on
   std::size_t ahead = 1;            // items started and not yet handed on, at most
   bool ended = false;               // no item starts any more
+  bool taking = false;              // a thread is handing results on
+  std::exception_ptr take_threw;    // what `take` threw, for the caller
   std::vector<std::pair<std::size_t, R>> made;  // made, not yet handed on
 };
 
@@ -189,18 +191,20 @@ class EndInOrder {
 }  // namespace parallel_detail
 
 // parallel_map whose results are handed on as they are made: `take(R&&)` is
-// called on the calling thread for each item in item order, as soon as that
-// item's result and every one before it are made, and returns whether to go
-// on. Facts, beside parallel_map's 1-4:
+// called for each item in item order, as soon as that item's result and every
+// one before it are made, one call at a time, on whichever thread of the call
+// (the caller or a worker, under the caller's token) made the last of them;
+// it returns whether to go on. Facts, beside parallel_map's 1-4:
 //  1. At most `ahead` items (at least 1; 0 means twice the threads the call
-//     runs on) are started and not yet handed on at any time, so what the
-//     results hold at once is bounded by `ahead` of them, never by the items.
+//     runs on) are started and not yet handed on at any time, the one being
+//     handed on included, so what the results hold at once is bounded by
+//     `ahead` of them, never by the items.
 //  2. `take` returning false ends the call: no item starts after it; those
 //     under way finish on their threads and their results are dropped.
 //  3. An exception from `fn` ends the call the same way once it is caught
 //     (nothing after it is taken) and fails it with "a scoped thread
-//     panicked" when every thread has ended; one from `take` leaves the call
-//     after every thread has been joined.
+//     panicked" when every thread has ended; one from `take` ends it too and
+//     is thrown again on the caller once every thread has been joined.
 //  4. Workers with nothing to start sleep until an item is handed on.
 template <class Item, class Fn, class Take>
 Result<void> parallel_map_in_order(std::span<Item> items, std::size_t max_workers, std::size_t ahead, Fn fn,
@@ -213,8 +217,38 @@ Result<void> parallel_map_in_order(std::span<Item> items, std::size_t max_worker
   state.ahead = ahead == 0 ? 2 * participants : ahead;
   parallel_detail::PanicSlot panic;
   const std::optional<CancelToken> token = current_cancel_token();
-  // Starts the next item when one may start; false when none may now. Called
-  // and returns with the lock held.
+  // Hands on the results made in order, unless another thread is at it.
+  // Called and returns with the lock held.
+  const auto hand_on = [&](std::unique_lock<std::mutex>& lock) {
+    if (state.taking) return;
+    state.taking = true;
+    while (!state.ended) {
+      const auto next = std::find_if(state.made.begin(), state.made.end(),
+                                     [&](const auto& one) { return one.first == state.taken; });
+      if (next == state.made.end()) break;
+      std::optional<R> result(std::move(next->second));
+      state.made.erase(next);
+      lock.unlock();
+      bool more = false;
+      try {
+        more = run_with_token(token, [&] { return take(std::move(*result)); });
+      } catch (...) {
+        lock.lock();
+        state.take_threw = std::current_exception();
+        state.ended = true;
+        break;
+      }
+      result.reset();
+      lock.lock();
+      ++state.taken;  // the result counted against the bound until here
+      if (!more) state.ended = true;
+      state.changed.notify_all();  // room for one more item
+    }
+    state.taking = false;
+    state.changed.notify_all();
+  };
+  // Starts the next item when one may start, then hands on what it can;
+  // false when no item may start now. Called and returns with the lock held.
   const auto run_one = [&](std::unique_lock<std::mutex>& lock) {
     if (state.ended || state.claimed >= items.size() || state.claimed >= state.taken + state.ahead) return false;
     const std::size_t i = state.claimed++;
@@ -228,7 +262,7 @@ Result<void> parallel_map_in_order(std::span<Item> items, std::size_t max_worker
       if (!lock.owns_lock()) lock.lock();
       state.ended = true;
     }
-    state.changed.notify_all();
+    hand_on(lock);
     return true;
   };
   const auto work = [&] {
@@ -258,29 +292,20 @@ Result<void> parallel_map_in_order(std::span<Item> items, std::size_t max_worker
         break;
       }
     }
+    // The caller works too, and hands on what the workers made while no
+    // worker does.
     std::unique_lock lock(state.mutex);
-    while (state.taken < items.size()) {
-      const auto next = std::find_if(state.made.begin(), state.made.end(),
-                                     [&](const auto& one) { return one.first == state.taken; });
-      if (next != state.made.end()) {
-        std::optional<R> result(std::move(next->second));
-        state.made.erase(next);
-        lock.unlock();
-        // The result counts against the bound until it has been taken.
-        const bool more = take(std::move(*result));
-        result.reset();
-        lock.lock();
-        ++state.taken;
-        state.changed.notify_all();  // room for one more item
-        if (!more) break;
-        continue;
-      }
-      if (state.ended) break;
-      // The caller works too while it waits for the next result.
-      if (!run_one(lock)) state.changed.wait(lock);
+    while (state.taken < items.size() && !state.ended) {
+      if (run_one(lock)) continue;
+      hand_on(lock);
+      if (state.taken >= items.size() || state.ended) break;
+      state.changed.wait(lock);
     }
     state.ended = true;
+    // A hand-on under way on a worker ends before the workers are joined.
+    state.changed.wait(lock, [&] { return !state.taking; });
   }  // every started worker is joined here, then its budget slot returned
+  if (state.take_threw) std::rethrow_exception(state.take_threw);
   if (const auto& what = panic.what()) {
     parallel_detail::note_panic(*what);
     return fail(std::string(kThreadPanickedText));

@@ -443,9 +443,9 @@ TEST_F(ParallelMapTest, ASideTaskWaitedForWithTicksTicksUntilItEnds) {
 }
 
 
-// Items handed on in order as they are made, never more than `ahead` of them
-// started and not handed on; a refusing take or a throw ends the call with
-// nothing after it taken and every thread joined. Each row is a processor
+// Items handed on in order as they are made, one at a time, never more than
+// `ahead` of them started and not handed on; a refusing take or a throw ends
+// the call with nothing after it taken and every thread joined. Each row is a processor
 // count, a worker cap, a bound and where the call ends (a refusal after that
 // many takes, or a throw at that item).
 TEST_F(ParallelMapTest, InOrderHandsOnEachResultInOrderHoldingAtMostTheBound) {
@@ -522,6 +522,23 @@ TEST_F(ParallelMapTest, InOrderHandsOnEachResultInOrderHoldingAtMostTheBound) {
     EXPECT_EQ(made.load(), seen);
   }
   EXPECT_FALSE(current_cancel_token().has_value());
+  // A throw from `take` reaches the caller once every thread has ended.
+  ScopedOverride pinned(set_processor_count_override, 4);
+  std::vector<int> items(30);
+  std::atomic<int> running{0};
+  EXPECT_THROW((void)parallel_map_in_order(
+                   std::span<int>(items), 0, 0,
+                   [&](int&) {
+                     ++running;
+                     std::this_thread::sleep_for(1ms);
+                     return --running;
+                   },
+                   [taken = 0](int&&) mutable {
+                     if (++taken == 5) throw std::runtime_error("the taker failed");
+                     return true;
+                   }),
+               std::runtime_error);
+  EXPECT_EQ(running.load(), 0);
 }
 
 }  // namespace parallel_map_test

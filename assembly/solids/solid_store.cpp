@@ -19,24 +19,19 @@ Result<SolidStore::Mesh> SolidStore::mesh(const part::PartGeometry& piece, bool 
   PieceKeyWriter key;
   key.raw(with_engraving ? 1 : 0);
   key.piece(piece);
-  // A key is kept as long as its mesh: without the room its writing grew (up
-  // to twice its length), since a vented panel's is megabytes.
-  key.bytes.shrink_to_fit();
-  return mesh_for_key(std::move(key.bytes), piece, with_engraving);
+  return mesh_for_key(key.digest(), piece, with_engraving);
 }
 
-Result<SolidStore::Mesh> SolidStore::mesh_for_key(std::string key, const part::PartGeometry& piece,
+Result<SolidStore::Mesh> SolidStore::mesh_for_key(const KeyDigest& key, const part::PartGeometry& piece,
                                                   bool with_engraving) {
   std::shared_ptr<Slot> slot;
-  const std::string* stored_key = nullptr;
   {
     std::unique_lock lock(mutex_);
     for (;;) {
       auto at = slots_.find(key);
       if (at == slots_.end()) {
         slot = std::make_shared<Slot>();
-        at = slots_.emplace(std::move(key), slot).first;
-        stored_key = &at->first;  // a node's key stays put until the node goes
+        slots_.emplace(key, slot);
         break;
       }
       slot = at->second;
@@ -55,23 +50,22 @@ Result<SolidStore::Mesh> SolidStore::mesh_for_key(std::string key, const part::P
       }
       // Let go of and no longer held: built again in its slot.
       slot->done = false;
-      stored_key = &at->first;
       break;
     }
     if (shared_ == nullptr) ++builds_;
   }
   Result<Mesh> built = fail(std::string("the panel's solid could not be built"));
   try {
-    built = build(*stored_key, piece, with_engraving);
+    built = build(key, piece, with_engraving);
   } catch (...) {
-    finish(*stored_key, slot, built);
+    finish(key, slot, built);
     throw;
   }
-  finish(*stored_key, slot, built);
+  finish(key, slot, built);
   return built;
 }
 
-Result<SolidStore::Mesh> SolidStore::build(const std::string& key, const part::PartGeometry& piece,
+Result<SolidStore::Mesh> SolidStore::build(const KeyDigest& key, const part::PartGeometry& piece,
                                            bool with_engraving) {
   if (shared_ != nullptr) return shared_->mesh_for_key(key, piece, with_engraving);
   Result<std::vector<SolidTriangle>> triangles = build_panel_solid(piece, with_engraving);
@@ -79,7 +73,7 @@ Result<SolidStore::Mesh> SolidStore::build(const std::string& key, const part::P
   return Mesh(std::make_shared<const std::vector<SolidTriangle>>(std::move(*triangles)));
 }
 
-void SolidStore::finish(const std::string& key, const std::shared_ptr<Slot>& slot, const Result<Mesh>& built) {
+void SolidStore::finish(const KeyDigest& key, const std::shared_ptr<Slot>& slot, const Result<Mesh>& built) {
   {
     std::lock_guard lock(mutex_);
     if (built) {
@@ -90,7 +84,7 @@ void SolidStore::finish(const std::string& key, const std::shared_ptr<Slot>& slo
     } else {
       // Waiters hold the slot itself; a later asker builds again.
       slot->failure = built;
-      if (const auto at = slots_.find(key); at != slots_.end()) slots_.erase(at);
+      slots_.erase(key);
     }
     slot->done = true;
     bound_locked();

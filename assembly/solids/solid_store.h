@@ -21,10 +21,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "assembly/solids/piece_key.h"
 #include "assembly/solids/solid_faces.h"
 #include "base/result.h"
 #include "part/part_geometry.h"
@@ -32,7 +32,7 @@
 namespace kolvo::assembly {
 
 // What a shared store keeps of meshes no scope holds.
-inline constexpr std::size_t kSharedMeshBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kSharedMeshBytes = std::size_t{16} << 20;
 
 class SolidStore {
  public:
@@ -77,9 +77,9 @@ class SolidStore {
     std::uint64_t stamp = 0;
   };
 
-  Result<Mesh> mesh_for_key(std::string key, const part::PartGeometry& piece, bool with_engraving);
-  Result<Mesh> build(const std::string& key, const part::PartGeometry& piece, bool with_engraving);
-  void finish(const std::string& key, const std::shared_ptr<Slot>& slot, const Result<Mesh>& built);
+  Result<Mesh> mesh_for_key(const KeyDigest& key, const part::PartGeometry& piece, bool with_engraving);
+  Result<Mesh> build(const KeyDigest& key, const part::PartGeometry& piece, bool with_engraving);
+  void finish(const KeyDigest& key, const std::shared_ptr<Slot>& slot, const Result<Mesh>& built);
   void keep_locked(Slot& slot, const Mesh& mesh);
   void bound_locked();
 
@@ -87,7 +87,7 @@ class SolidStore {
   std::optional<std::size_t> bound_;  // a shared store's; none: keeps all
   mutable std::mutex mutex_;
   std::condition_variable finished_;
-  std::unordered_map<std::string, std::shared_ptr<Slot>> slots_;
+  std::unordered_map<KeyDigest, std::shared_ptr<Slot>, KeyDigestHash> slots_;
   std::uint64_t builds_ = 0;
   std::size_t triangles_ = 0;
   std::size_t kept_bytes_ = 0;

@@ -73,7 +73,10 @@ int main(int argc, char** argv) {
   if (!loaded) return failed("the load failed: " + loaded.error().message);
   const std::string id = nlohmann::json::parse(loaded->body, nullptr, false).value("id", "");
   if (id.empty()) return failed("the load answered no id");
-  if (auto sized = http.get_text("/designs/" + id + "/sizing"); !sized)
+  // The open alone takes a nest refused in a sentence (a design past what one
+  // nest places) as its end, as an open does.
+  if (auto sized = http.get_text("/designs/" + id + "/sizing");
+      !sized && !(stage == "open" && sized.error().status >= 400 && sized.error().status < 500))
     return failed("the sizing failed: " + sized.error().message);
   auto session = server::find_design(host->state.app_state(), id);
   if (!session) return failed(session.error().message);

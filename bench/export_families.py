@@ -63,14 +63,17 @@ def signs(example, out, count):
     db.close()
 
 
+# Item k of a kind takes one of three sizes, a millimetre or so apart from
+# the others of that size, so that every item is its own and the largest item
+# is the same at every scale (the stages' peaks then compare across scales).
 VENTED = [
-    ("rack_mini_10", lambda i: [whole("U", 8 + i % 8), whole("DEPTH", 300 + (i * 7) % 300),
+    ("rack_mini_10", lambda k: [whole("U", 8 + 2 * (k % 3)), whole("DEPTH", 300 + 50 * (k % 3) + k),
                                 word("REAR_RAILS", "yes"), word("HANDLES", "yes")]),
-    ("rack_shelf", lambda i: [whole("U", 4 + i % 5), whole("DEPTH", 300 + (i * 11) % 400), whole("SUPPORTS", 2),
+    ("rack_shelf", lambda k: [whole("U", 4 + k % 3), whole("DEPTH", 300 + 60 * (k % 3) + k), whole("SUPPORTS", 2),
                               word("VENT_TOP", "yes"), word("VENT_PATTERN", "hex"), whole("VENT_SIZE", 8)]),
-    ("rack_blank", lambda i: [whole("U", 2 + i % 3), word("FACE", "fans"), whole("FAN_COUNT", 3),
-                              word("FAN_GUARD", "grille")]),
-    ("lantern", lambda i: [whole("WIDTH", 120 + (i * 13) % 200), whole("H", 200 + (i * 17) % 300),
+    ("rack_blank", lambda k: [whole("U", 2 + k % 3), whole("BRAND_W", 60 + k), word("FACE", "fans"),
+                              whole("FAN_COUNT", 3), word("FAN_GUARD", "grille")]),
+    ("lantern", lambda k: [whole("WIDTH", 120 + 20 * (k % 3) + k), whole("H", 200 + 30 * (k % 3) + k),
                            word("PATTERN", "hex")]),
 ]
 

@@ -1,5 +1,6 @@
 #include "app/memory.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -9,14 +10,19 @@
 #include <malloc.h>
 #endif
 
+#include "base/parallel_map.h"
+
 namespace kolvo::app {
 
 namespace {
 
-// Two arenas a core would be the C library's own choice; four keep the
-// nest's threads from waiting on one another (a job nest is no slower) and
-// hold far less free memory.
-constexpr int kArenas = 4;
+// Eight arenas a core would be the C library's own choice, and hold far more
+// free memory. One a processor the program may run on, and at least four (the
+// nest's threads, the blocking pool), so that the threads of parallel work,
+// as many as the processors, seldom share one: threads sharing an arena wait
+// on its lock, and an open of a thousand texts on fifteen processors then
+// cost four times its processor time on one.
+constexpr unsigned kFewestArenas = 4;
 // Blocks of a megabyte or more (sheet texts, meshes, images) are mapped
 // alone, never left behind in an arena.
 constexpr int kMappedFrom = 1 << 20;
@@ -33,7 +39,7 @@ void trim_if_holding_free() {
 
 void tune_allocator() {
 #if defined(__GLIBC__)
-  (void)mallopt(M_ARENA_MAX, kArenas);
+  (void)mallopt(M_ARENA_MAX, static_cast<int>(std::min(std::max(kFewestArenas, processor_count()), 1024u)));
   (void)mallopt(M_MMAP_THRESHOLD, kMappedFrom);
 #endif
 }

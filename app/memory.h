@@ -3,9 +3,9 @@
 // the C library's allocator gives each busy thread an arena of its own and
 // keeps what is freed in them: over a long session of edits the process
 // grew to three times its size after the first sheet while what it held
-// stayed near the same. So the arenas are few, large blocks are mapped on
-// their own (and unmapped when freed), and what the arenas hold free is
-// handed back to the system every few seconds.
+// stayed near the same. So the arenas are one a processor (not the library's
+// eight), large blocks are mapped on their own (and unmapped when freed), and
+// what the arenas hold free is handed back to the system every few seconds.
 #pragma once
 
 #include <chrono>
@@ -13,7 +13,8 @@
 
 namespace kolvo::app {
 
-// The arenas and the mapping threshold; before any thread starts. Nothing
+// The arenas (one a processor this process may run on, at least four) and the
+// mapping threshold; before any thread starts. Nothing
 // where the C library is not glibc.
 void tune_allocator();
 

@@ -1,6 +1,7 @@
 // The program's one worker loop: parallel_map applies a function to every item
 // on scoped worker threads and returns the results in item order, whatever
-// order the workers finished in.
+// order the workers finished in; parallel_map_in_order hands them on in that
+// order as they are made, holding a few at a time.
 //
 // Facts that always hold:
 //  1. Every thread a call starts has been joined when the call returns; there
@@ -19,6 +20,7 @@
 //     "a scoped thread panicked" once all have ended.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -148,6 +150,167 @@ Result<std::vector<std::invoke_result_t<Fn&, Item&>>> parallel_map(std::span<Ite
 template <class Item, class Fn>
 Result<std::vector<std::invoke_result_t<Fn&, Item&>>> parallel_map(std::span<Item> items, Fn fn) {
   return parallel_map(items, 0, std::move(fn));
+}
+
+namespace parallel_detail {
+
+// What the threads of one in-order call share, under `mutex`.
+template <class R>
+struct InOrderState {
+  std::mutex mutex;
+  std::condition_variable changed;  // an item made or taken, or the call ends
+  std::size_t claimed = 0;          // items started
+  std::size_t taken = 0;            // items handed on
+  std::size_t ahead = 1;            // items started and not yet handed on, at most
+  bool ended = false;               // no item starts any more
+  bool taking = false;              // a thread is handing results on
+  std::exception_ptr take_threw;    // what `take` threw, for the caller
+  std::vector<std::pair<std::size_t, R>> made;  // made, not yet handed on
+};
+
+// Ends the call (no item starts after it) and wakes every waiting worker:
+// run before the workers are joined, however the caller's loop was left.
+template <class R>
+class EndInOrder {
+ public:
+  explicit EndInOrder(InOrderState<R>& state) : state_(state) {}
+  ~EndInOrder() {
+    {
+      std::lock_guard lock(state_.mutex);
+      state_.ended = true;
+    }
+    state_.changed.notify_all();
+  }
+  EndInOrder(const EndInOrder&) = delete;
+  EndInOrder& operator=(const EndInOrder&) = delete;
+
+ private:
+  InOrderState<R>& state_;
+};
+
+}  // namespace parallel_detail
+
+// parallel_map whose results are handed on as they are made: `take(R&&)` is
+// called for each item in item order, as soon as that item's result and every
+// one before it are made, one call at a time, on whichever thread of the call
+// (the caller or a worker, under the caller's token) made the last of them;
+// it returns whether to go on. Facts, beside parallel_map's 1-4:
+//  1. At most `ahead` items (at least 1; 0 means twice the threads the call
+//     runs on) are started and not yet handed on at any time, the one being
+//     handed on included, so what the results hold at once is bounded by
+//     `ahead` of them, never by the items.
+//  2. `take` returning false ends the call: no item starts after it; those
+//     under way finish on their threads and their results are dropped.
+//  3. An exception from `fn` ends the call the same way once it is caught
+//     (nothing after it is taken) and fails it with "a scoped thread
+//     panicked" when every thread has ended; one from `take` ends it too and
+//     is thrown again on the caller once every thread has been joined.
+//  4. Workers with nothing to start sleep until an item is handed on.
+template <class Item, class Fn, class Take>
+Result<void> parallel_map_in_order(std::span<Item> items, std::size_t max_workers, std::size_t ahead, Fn fn,
+                                   Take take) {
+  using R = std::invoke_result_t<Fn&, Item&>;
+  const std::size_t cap = max_workers == 0 ? processor_count() : max_workers;
+  const std::size_t participants = std::max<std::size_t>(1, std::min(cap, items.size()));
+
+  parallel_detail::InOrderState<R> state;
+  state.ahead = ahead == 0 ? 2 * participants : ahead;
+  parallel_detail::PanicSlot panic;
+  const std::optional<CancelToken> token = current_cancel_token();
+  // Hands on the results made in order, unless another thread is at it.
+  // Called and returns with the lock held.
+  const auto hand_on = [&](std::unique_lock<std::mutex>& lock) {
+    if (state.taking) return;
+    state.taking = true;
+    while (!state.ended) {
+      const auto next = std::find_if(state.made.begin(), state.made.end(),
+                                     [&](const auto& one) { return one.first == state.taken; });
+      if (next == state.made.end()) break;
+      std::optional<R> result(std::move(next->second));
+      state.made.erase(next);
+      lock.unlock();
+      bool more = false;
+      try {
+        more = run_with_token(token, [&] { return take(std::move(*result)); });
+      } catch (...) {
+        lock.lock();
+        state.take_threw = std::current_exception();
+        state.ended = true;
+        break;
+      }
+      result.reset();
+      lock.lock();
+      ++state.taken;  // the result counted against the bound until here
+      if (!more) state.ended = true;
+      state.changed.notify_all();  // room for one more item
+    }
+    state.taking = false;
+    state.changed.notify_all();
+  };
+  // Starts the next item when one may start, then hands on what it can;
+  // false when no item may start now. Called and returns with the lock held.
+  const auto run_one = [&](std::unique_lock<std::mutex>& lock) {
+    if (state.ended || state.claimed >= items.size() || state.claimed >= state.taken + state.ahead) return false;
+    const std::size_t i = state.claimed++;
+    lock.unlock();
+    try {
+      R result = run_with_token(token, [&] { return fn(items[i]); });
+      lock.lock();
+      state.made.emplace_back(i, std::move(result));
+    } catch (...) {
+      panic.keep(std::current_exception());
+      if (!lock.owns_lock()) lock.lock();
+      state.ended = true;
+    }
+    hand_on(lock);
+    return true;
+  };
+  const auto work = [&] {
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+      if (run_one(lock)) continue;
+      if (state.ended || state.claimed >= items.size()) return;
+      // Every item under way ends, so a hand-on or the end comes.
+      state.changed.wait(lock);
+    }
+  };
+  {
+    parallel_detail::WorkerGrant grant(participants < 2 ? 0 : participants - 1);
+    std::vector<std::jthread> threads;
+    try {
+      threads.reserve(grant.count());
+    } catch (...) {
+      // No room for the handles: the caller does all the work.
+    }
+    // Declared after the threads, so it ends the call before they are joined.
+    const parallel_detail::EndInOrder<R> end(state);
+    for (std::size_t w = 0; w < grant.count() && threads.size() < threads.capacity(); ++w) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::exception& e) {
+        parallel_detail::note_spawn_failure(e);
+        break;
+      }
+    }
+    // The caller works too, and hands on what the workers made while no
+    // worker does.
+    std::unique_lock lock(state.mutex);
+    while (state.taken < items.size() && !state.ended) {
+      if (run_one(lock)) continue;
+      hand_on(lock);
+      if (state.taken >= items.size() || state.ended) break;
+      state.changed.wait(lock);
+    }
+    state.ended = true;
+    // A hand-on under way on a worker ends before the workers are joined.
+    state.changed.wait(lock, [&] { return !state.taking; });
+  }  // every started worker is joined here, then its budget slot returned
+  if (state.take_threw) std::rethrow_exception(state.take_threw);
+  if (const auto& what = panic.what()) {
+    parallel_detail::note_panic(*what);
+    return fail(std::string(kThreadPanickedText));
+  }
+  return {};
 }
 
 // Where a side task runs.

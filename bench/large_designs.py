@@ -131,15 +131,20 @@ def plates(example, out, count):
     db.close()
 
 
+def add_example_copy(db, items, source, copy):
+    """The example's items (original_items) once more, copy `copy` of them."""
+    for product, quantity, params, order_id, decals in source:
+        item_id = items.add(product, quantity, varied(product, params, copy), order_id)
+        for position, (kind, payload, x, y, width, height) in enumerate(decals):
+            decal(db, item_id, position, kind, payload, x, y, width, height)
+
+
 def many_items(example, out, copies):
     source = original_items(example)
     db = fresh(example, out, "items-%d.kolvo" % (copies * len(source)))
     items = Items(db, None)
     for copy in range(copies):
-        for product, quantity, params, order_id, decals in source:
-            item_id = items.add(product, quantity, varied(product, params, copy), order_id)
-            for position, (kind, payload, x, y, width, height) in enumerate(decals):
-                decal(db, item_id, position, kind, payload, x, y, width, height)
+        add_example_copy(db, items, source, copy)
     db.commit()
     db.close()
 

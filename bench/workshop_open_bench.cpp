@@ -16,10 +16,12 @@
 // and 1,000 short QR codes on one plate, 100 large QR codes with 900 smaller
 // ones before or after them, 2,000 texts over two plates. Each
 // opened once per repetition; counters: the load alone, the processor time of
-// the first open (every thread) and the probe's peak resident size.
+// the first open (every thread) and the probe's peak resident size. And the
+// processor time of an open on several processors against one's.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <optional>
@@ -43,9 +45,11 @@ struct ProbeTimes {
   double first_cpu_ms = 0;
 };
 
-// Runs the probe in a new process with HOME in a folder of its own; none
-// when it fails.
-std::optional<ProbeTimes> run_probe(const std::string& design, std::string& error, bool refused_ok = false) {
+// Runs the probe in a new process with HOME in a folder of its own, pinned
+// to the processors `cpus` lists when given (taskset's list); none when it
+// fails.
+std::optional<ProbeTimes> run_probe(const std::string& design, std::string& error, bool refused_ok = false,
+                                    const std::string& cpus = {}) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-open-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     error = "no temporary folder";
@@ -56,6 +60,7 @@ std::optional<ProbeTimes> run_probe(const std::string& design, std::string& erro
   std::vector<std::string> argv = {"env", "HOME=" + pattern, "KOLVO_LOG=", "KOLVO_LIBRARY=", "KOLVO_CONFIG=",
                                    KOLVO_OPEN_PROBE, design, pattern};
   if (refused_ok) argv.push_back("refused-ok");
+  if (!cpus.empty()) argv.insert(argv.begin(), {"taskset", "-c", cpus});
   const kolvo::test_support::CommandRun run =
       kolvo::test_support::run_program(argv, kolvo::test_support::ErrorOutput::captured);
   const std::string& out = run.output;
@@ -165,6 +170,61 @@ BENCHMARK_CAPTURE(BM_LargeDesignOpen, texts_2000_on_two_parts, "texts-2000-two.k
 // nest refused in a sentence.
 BENCHMARK_CAPTURE(BM_LargeDesignOpen, items_10000, "items-10000.kolvo", true)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The processors the benchmark may run on, in order (its affinity).
+std::vector<int> allowed_processors() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+
+// An open's processor time on the first `processors` of the benchmark's own
+// processors (the probe pinned there with taskset), beside its time on one:
+// workers that wait for work, and threads that wait on one another, cost
+// processor time that grows with the processors and not with the work. Goal:
+// the ratio under 1.5 on any number of processors. Counters: the median
+// processor time on `processors` and on one, and their ratio.
+void BM_OpenProcessorTime(benchmark::State& state, const char* name, bool refused_ok) {
+  std::string error;
+  const std::string folder = name == std::string_view("workshop") ? std::string() : large_designs(error);
+  if (name != std::string_view("workshop") && folder.empty()) return state.SkipWithError(error.c_str());
+  const std::string design = folder.empty() ? std::string(KOLVO_EXAMPLE_DESIGN) : folder + "/" + name;
+  const std::vector<int> cpus = allowed_processors();
+  const auto processors = static_cast<std::size_t>(state.range(0));
+  if (cpus.size() < processors) return state.SkipWithError("fewer processors than asked for");
+  const auto pinned = [&](std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) list += (i == 0 ? "" : ",") + std::to_string(cpus[i]);
+    return list;
+  };
+  std::vector<double> many;
+  std::vector<double> one;
+  for (auto _ : state) {
+    for (const std::size_t count : {processors, std::size_t{1}}) {
+      const std::optional<ProbeTimes> times = run_probe(design, error, refused_ok, pinned(count));
+      if (!times) return state.SkipWithError(error.c_str());
+      if (count == processors) state.SetIterationTime(times->first_ms / 1000);
+      (count == processors ? many : one).push_back(times->first_cpu_ms);
+    }
+  }
+  std::sort(many.begin(), many.end());
+  std::sort(one.begin(), one.end());
+  state.counters["cpu_ms"] = many[many.size() / 2];
+  state.counters["one_processor_cpu_ms"] = one[one.size() / 2];
+  state.counters["ratio"] = many[many.size() / 2] / one[one.size() / 2];
+}
+BENCHMARK_CAPTURE(BM_OpenProcessorTime, texts_1000_on_one_part, "texts-1000.kolvo", false)
+    ->Arg(4)->Arg(7)->Arg(15)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenProcessorTime, items_10000, "items-10000.kolvo", true)
+    ->Arg(4)->Arg(7)->Arg(15)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenProcessorTime, rack_75, "rack-75.kolvo", false)
+    ->Arg(4)->Arg(7)->Arg(15)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenProcessorTime, workshop, "workshop", false)
+    ->Arg(4)->Arg(7)->Arg(15)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

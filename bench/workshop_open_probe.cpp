@@ -1,7 +1,7 @@
 // A program of the cold-open benchmark, run once per repetition so that each
 // first open is a new process's: it hosts the server as the program does
-// (its services, the per-user state under HOME, the whole served table),
-// opens the design named on its command line as soon as /health answers, and
+// (bench/probe_host.h), opens the design named on its command line as soon as
+// /health answers, and
 // opens it again; each time it waits for the sizing, the first nest landed.
 // Prints one line: "load_ms first_ms later_ms first_cpu_ms" (the first load
 // request alone, the first open to its sizing, the later open to its sizing,
@@ -17,9 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/embed/embedded_server.h"
+#include "bench/probe_host.h"
 #include "client/client.h"
-#include "server/state/server_state.h"
 
 namespace {
 
@@ -51,13 +50,9 @@ int main(int argc, char** argv) {
   if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "refused-ok"))
     return failed("usage: workshop_open_probe <design.kolvo> <work folder> [refused-ok]");
   const bool refused_ok = argc == 4;
-  client::init_http_client();
-  app::install_program_services();
-  auto state = app::build_server_state(std::nullopt);
-  if (!state) return failed(state.error().message);
-  auto served = app::EmbeddedServer::start(*state, std::nullopt);
-  if (!served) return failed(served.error().message);
-  const client::Client& http = served->client();
+  auto host = bench::host_for_probe();
+  if (!host) return failed(host.error().message);
+  const client::Client& http = host->served.client();
 
   double times[3] = {0, 0, 0};
   double first_cpu = 0;
@@ -80,6 +75,6 @@ int main(int argc, char** argv) {
     if (open == 0) first_cpu = cpu_ms() - cpu_before;
   }
   std::printf("%.3f %.3f %.3f %.3f\n", times[0], times[1], times[2], first_cpu);
-  served->stop();
+  host->served.stop();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "guide/page_views.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "assembly/bent_parts.h"
@@ -153,6 +154,9 @@ Result<GuideViewImages> render_guide_views(const GuideDocument& document, GuideP
   }
   GuideViewImages images;
   if (kept.empty()) return images;
+  // The guide's meshes, held while its pictures are drawn and let go with it.
+  std::optional<assembly::SolidStore> guide_solids;
+  if (memo != nullptr) guide_solids.emplace(&memo->solids());
   using Entry = std::pair<std::string, std::shared_ptr<const GuidePdfImage>>;
   KOLVO_TRY(auto results,
             parallel_map(std::span<const GuideView*>(kept), [&](const GuideView*& view) -> Result<Entry> {
@@ -162,7 +166,7 @@ Result<GuideViewImages> render_guide_views(const GuideDocument& document, GuideP
                 KOLVO_TRY(auto picture, drawn_picture(scene, nullptr));
                 return Entry{view->file_name, std::move(picture)};
               }
-              KOLVO_TRY(auto picture, memo->get_or_draw(scene, [&] { return drawn_picture(scene, &memo->solids()); }));
+              KOLVO_TRY(auto picture, memo->get_or_draw(scene, [&] { return drawn_picture(scene, &*guide_solids); }));
               return Entry{view->file_name, std::move(picture)};
             }));
   for (auto& result : results) {

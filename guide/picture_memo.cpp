@@ -15,9 +15,11 @@ std::size_t picture_bytes(const GuidePdfImage& image) {
 
 }  // namespace
 
-std::string scene_key(const PictureScene& scene) {
-  // The key holds no piece, so a stored picture keeps nothing of its guide
-  // alive but itself.
+namespace {
+
+// The key holds no piece, so a stored picture keeps nothing of its guide
+// alive but itself.
+assembly::PieceKeyWriter scene_writer(const PictureScene& scene) {
   assembly::PieceKeyWriter key;
   key.vec(scene.direction);
   key.vec(scene.frame.centre);
@@ -41,12 +43,16 @@ std::string scene_key(const PictureScene& scene) {
     key.raw(at->second);
     if (added) key.piece(*part.part);
   }
-  return std::move(key.bytes);
+  return key;
 }
 
+}  // namespace
+
+std::string scene_key(const PictureScene& scene) { return std::move(scene_writer(scene).bytes); }
+
 Result<GuidePictureMemo::Picture> GuidePictureMemo::get_or_draw(const PictureScene& scene, const Draw& draw) {
-  std::string key = scene_key(scene);
-  const std::size_t hash = std::hash<std::string>{}(key);
+  const assembly::KeyDigest key = scene_writer(scene).digest();
+  const std::size_t hash = assembly::KeyDigestHash{}(key);
   std::shared_ptr<Slot> slot;
   {
     std::unique_lock lock(mutex_);
@@ -65,7 +71,7 @@ Result<GuidePictureMemo::Picture> GuidePictureMemo::get_or_draw(const PictureSce
       return *slot->result;
     }
     slot = std::make_shared<Slot>();
-    slot->key = std::move(key);
+    slot->key = key;
     slot->hash = hash;
     slot->stamp = ++clock_;
     slots_.emplace(hash, slot);
@@ -87,7 +93,7 @@ void GuidePictureMemo::finish(const std::shared_ptr<Slot>& slot, Result<Picture>
     std::lock_guard lock(mutex_);
     const bool stored = result && *result;
     if (stored) {
-      slot->weight = picture_bytes(**result) + slot->key.size();
+      slot->weight = picture_bytes(**result) + sizeof(Slot);
       stored_ += slot->weight;
     }
     slot->result = std::move(result);

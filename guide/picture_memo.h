@@ -1,6 +1,7 @@
 // The guide pictures of one export drawn once each: many items of one product
 // draw the same pictures, so an export's guides share a memo keyed by the
-// scene as bytes (keeping no piece alive). Others asking for a picture being
+// digest of the scene as bytes (keeping no piece alive, nor the megabytes of a
+// vented panel's bytes). Others asking for a picture being
 // drawn wait for it (the drawer is at work, so the wait ends); storage is
 // bounded in bytes, least recently used finished pictures leaving first.
 #pragma once
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "assembly/render/view_image.h"
+#include "assembly/solids/piece_key.h"
 #include "assembly/solids/solid_store.h"
 #include "base/result.h"
 #include "guide/pdf/image.h"
@@ -35,15 +37,17 @@ struct PictureScene {
 // floats bit for bit (0.0 and -0.0 differ, a NaN matches the same NaN only).
 std::string scene_key(const PictureScene& scene);
 
-inline constexpr std::size_t kGuidePictureMemoBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kGuidePictureMemoBytes = std::size_t{32} << 20;
 
 class GuidePictureMemo {
  public:
   using Picture = std::shared_ptr<const GuidePdfImage>;
   using Draw = std::function<Result<Picture>()>;
 
-  // Panel meshes come from `solids` when given (the export's, shared with its
-  // models), else the memo's own store: each distinct piece is extruded once.
+  // Panel meshes come from `solids` when given, else the memo's own shared
+  // store (bounded: solid_store.h); each guide's pictures ask through a store
+  // of the guide's own over it (render_guide_views), so a guide's meshes go
+  // with it beyond what the shared store keeps.
   explicit GuidePictureMemo(std::size_t max_bytes = kGuidePictureMemoBytes, assembly::SolidStore* solids = nullptr)
       : max_bytes_(max_bytes), solids_(solids != nullptr ? solids : &own_solids_) {}
   GuidePictureMemo(const GuidePictureMemo&) = delete;
@@ -61,7 +65,7 @@ class GuidePictureMemo {
 
  private:
   struct Slot {
-    std::string key;
+    assembly::KeyDigest key;  // of scene_key's bytes
     std::size_t hash = 0;
     bool done = false;
     std::optional<Result<Picture>> result;
@@ -79,7 +83,7 @@ class GuidePictureMemo {
   std::size_t stored_ = 0;
   std::uint64_t clock_ = 0;
   std::uint64_t draws_ = 0;
-  assembly::SolidStore own_solids_;
+  assembly::SolidStore own_solids_{assembly::kSharedMeshBytes};
   assembly::SolidStore* solids_;
 };
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "product/defined_product.h"
 #include "product/product_checks.h"
 
@@ -149,6 +152,97 @@ KeptPieces keep_pieces(const std::shared_ptr<const product::Product>& product, c
   return kept;
 }
 
+// The builds under way, by the settings they were asked with: a thread that
+// misses a build another thread is making waits for that build's outcome
+// instead of making it a second time. Identical items are checked side by
+// side (fifteen vented shelves opened on fifteen processors built their vents
+// fifteen times, where one processor built them once).
+class BuildsUnderWay {
+ public:
+  using Outcome = std::optional<Result<KeptPieces>>;
+  struct Turn {
+    bool build = false;  // the caller builds, and hands its outcome to end()
+    Outcome outcome;     // else another thread's build's; none when it was cancelled
+  };
+
+  // Waits for a build of the same settings under way on another thread.
+  Turn begin(const product::Product* product, const mark_base::Settings::Map& settings) {
+    const std::size_t hash = product_memo_hash(product, settings, {});
+    std::unique_lock lock(mutex_);
+    const auto same = std::find_if(builds_.begin(), builds_.end(), [&](const Build& build) {
+      return build.product == product && build.hash == hash && same_settings_bits(*build.settings, settings);
+    });
+    if (same == builds_.end()) {
+      builds_.push_back({product, hash, &settings, std::make_shared<Slot>()});
+      return {true, std::nullopt};
+    }
+    const std::shared_ptr<Slot> slot = same->slot;
+    // A build always ends (a failure or a cancel included) and its builder
+    // holds no lock while it builds, so this wait ends.
+    ended_.wait(lock, [&] { return slot->done; });
+    return {false, slot->outcome};
+  }
+
+  // `shared` false for a cancelled build, which those waiting do again.
+  void end(const mark_base::Settings::Map& settings, const Result<KeptPieces>& outcome, bool shared) {
+    {
+      std::lock_guard lock(mutex_);
+      const auto mine = std::find_if(builds_.begin(), builds_.end(),
+                                     [&](const Build& build) { return build.settings == &settings; });
+      if (shared) mine->slot->outcome = outcome;
+      mine->slot->done = true;
+      builds_.erase(mine);
+    }
+    ended_.notify_all();
+  }
+
+ private:
+  struct Slot {
+    bool done = false;
+    Outcome outcome;
+  };
+  struct Build {
+    const product::Product* product = nullptr;
+    std::size_t hash = 0;
+    const mark_base::Settings::Map* settings = nullptr;  // the builder's own, alive until end()
+    std::shared_ptr<Slot> slot;
+  };
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::vector<Build> builds_;
+};
+
+BuildsUnderWay& builds_under_way() {
+  static BuildsUnderWay* builds = new BuildsUnderWay();  // asked for by threads up to exit
+  return *builds;
+}
+
+// The build kept, else this thread's own (kept when it succeeds), or the
+// outcome of the same build made meanwhile on another thread.
+Result<KeptPieces> kept_or_built(const std::shared_ptr<const product::Product>& product,
+                                 const mark_base::Settings& settings) {
+  for (;;) {
+    if (std::optional<KeptPieces> kept = find_kept(product, settings)) return *kept;
+    BuildsUnderWay::Turn turn = builds_under_way().begin(product.get(), settings.values());
+    if (!turn.build) {
+      if (turn.outcome) return std::move(*turn.outcome);
+      continue;  // that build was cancelled: look again
+    }
+    Result<KeptPieces> outcome = fail(std::string("the product could not be built"));
+    try {
+      WatchedBuild built = build_watched(*product, settings);
+      outcome = built.pieces ? Result<KeptPieces>(keep_pieces(product, settings, std::move(*built.pieces),
+                                                              built.read_board_size))
+                             : Result<KeptPieces>(fail(std::move(built.pieces).error()));
+    } catch (...) {
+      builds_under_way().end(settings.values(), outcome, false);
+      throw;
+    }
+    builds_under_way().end(settings.values(), outcome, !current_token_cancelled());
+    return outcome;
+  }
+}
+
 using WarningsMemo = ProductMemo<std::vector<std::string>>;
 
 WarningsMemo& warnings_memo() {
@@ -190,10 +284,8 @@ Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<con
                                                        const mark_base::Settings& settings) {
   if (product == nullptr) return fail("the item has no product");
   if (settings.read_keys() != nullptr) return product->cut_pieces_with_tab_marks(settings);
-  if (std::optional<KeptPieces> kept = find_kept(product, settings)) return copied_pieces(**kept);
-  WatchedBuild built = build_watched(*product, settings);
-  if (!built.pieces) return std::move(built.pieces);
-  return copied_pieces(*keep_pieces(product, settings, std::move(*built.pieces), built.read_board_size));
+  KOLVO_TRY(const KeptPieces kept, kept_or_built(product, settings));
+  return copied_pieces(*kept);
 }
 
 Result<std::vector<part::SharedCutListEntry>> shared_product_pieces(
@@ -203,10 +295,8 @@ Result<std::vector<part::SharedCutListEntry>> shared_product_pieces(
     KOLVO_TRY(std::vector<CutListEntry> built, product->cut_pieces_with_tab_marks(settings));
     return shared_pieces(std::move(built));
   }
-  if (std::optional<KeptPieces> kept = find_kept(product, settings)) return **kept;
-  WatchedBuild built = build_watched(*product, settings);
-  if (!built.pieces) return fail(std::move(built.pieces).error());
-  return *keep_pieces(product, settings, std::move(*built.pieces), built.read_board_size);
+  KOLVO_TRY(const KeptPieces kept, kept_or_built(product, settings));
+  return *kept;
 }
 
 bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings) {

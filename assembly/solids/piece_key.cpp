@@ -2,9 +2,16 @@
 
 #include <bit>
 
+#include "base/siphash.h"
+
 namespace kolvo::assembly {
 
 void PieceKeyWriter::number(double v) { raw(std::bit_cast<std::uint64_t>(v)); }
+
+KeyDigest PieceKeyWriter::digest() const {
+  return {siphash13(bytes, 0x6b6f6c766f2d6b65ULL, 0x792d6669727374ULL),
+          siphash13(bytes, 0x6b6f6c766f2d6b65ULL, 0x792d7365636f6e64ULL)};
+}
 
 void PieceKeyWriter::raw(std::uint64_t v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); }
 

@@ -1,7 +1,7 @@
 // A piece as bytes, field by field, floats as bit patterns: equal bytes build
 // the same solid and draw the same pixels. Keys the guides' picture memo and
-// the export's solid store without keeping a piece alive. Cost: one pass over
-// the rings, about 16 bytes a vertex.
+// the export's solid store, by their digest, without keeping a piece alive.
+// Cost: one pass over the rings, about 16 bytes a vertex.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,19 @@
 
 namespace kolvo::assembly {
 
+// 128 bits of a key's bytes (SipHash-1-3 under two fixed keys): what the
+// stores keep of a key, since a vented panel's bytes are megabytes. Two keys
+// of different bytes share a digest with odds of about 2^-128 a pair.
+struct KeyDigest {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  friend bool operator==(const KeyDigest&, const KeyDigest&) = default;
+};
+
+struct KeyDigestHash {
+  std::size_t operator()(const KeyDigest& digest) const { return static_cast<std::size_t>(digest.first); }
+};
+
 class PieceKeyWriter {
  public:
   std::string bytes;
@@ -29,6 +42,8 @@ class PieceKeyWriter {
   // is built or drawn belongs here, or pieces differing in it would share a
   // solid and a picture.
   void piece(const part::PartGeometry& p);
+
+  KeyDigest digest() const;
 
  private:
   void point(const geometry::Point& p);

@@ -442,5 +442,104 @@ TEST_F(ParallelMapTest, ASideTaskWaitedForWithTicksTicksUntilItEnds) {
   }
 }
 
-}  // namespace
+
+// Items handed on in order as they are made, one at a time, never more than
+// `ahead` of them started and not handed on; a refusing take or a throw ends
+// the call with nothing after it taken and every thread joined. Each row is a processor
+// count, a worker cap, a bound and where the call ends (a refusal after that
+// many takes, or a throw at that item).
+TEST_F(ParallelMapTest, InOrderHandsOnEachResultInOrderHoldingAtMostTheBound) {
+  struct Case {
+    unsigned processors;
+    std::size_t workers;
+    std::size_t ahead;  // 0: the default, twice the threads
+    std::size_t count;
+    std::optional<std::size_t> refuse_after;  // takes before `take` says no
+    std::optional<int> throw_at;
+  };
+  const std::vector<Case> cases = {
+      {1, 0, 0, 40, std::nullopt, std::nullopt},  {4, 0, 0, 40, std::nullopt, std::nullopt},
+      {8, 0, 3, 57, std::nullopt, std::nullopt},  {8, 2, 1, 30, std::nullopt, std::nullopt},
+      {4, 0, 0, 0, std::nullopt, std::nullopt},   {4, 0, 0, 1, std::nullopt, std::nullopt},
+      {4, 0, 2, 40, 5, std::nullopt},             {1, 0, 0, 40, 0, std::nullopt},
+      {4, 0, 0, 40, std::nullopt, 9},             {1, 0, 0, 40, std::nullopt, 0},
+  };
+  CancelToken token;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.processors << " processors, " << c.workers << " workers, ahead "
+                                      << c.ahead << ", " << c.count << " items");
+    ScopedOverride pinned(set_processor_count_override, c.processors);
+    const std::size_t threads = std::min<std::size_t>(c.workers == 0 ? c.processors : c.workers, c.count);
+    const std::size_t bound = c.ahead == 0 ? 2 * std::max<std::size_t>(1, threads) : c.ahead;
+    std::vector<int> items(c.count);
+    for (std::size_t i = 0; i < c.count; ++i) items[i] = static_cast<int>(i);
+    std::mutex mutex;
+    std::size_t started = 0, handed = 0, most_held = 0;
+    std::vector<int> taken;
+    std::atomic<int> made{0};
+    const auto out = run_with_token(&token, [&] {
+      return parallel_map_in_order(
+          std::span<int>(items), c.workers, c.ahead,
+          [&](int& i) {
+            EXPECT_TRUE(current_cancel_token() == token);
+            {
+              std::lock_guard lock(mutex);
+              ++started;
+              most_held = std::max(most_held, started - handed);
+            }
+            if (c.throw_at && i == *c.throw_at) throw std::runtime_error("item failed");
+            // Uneven work, so the items end out of order.
+            std::this_thread::sleep_for(i % 5 == 0 ? 3ms : 200us);
+            ++made;
+            return std::to_string(i);
+          },
+          [&](std::string&& result) {
+            {
+              std::lock_guard lock(mutex);
+              ++handed;
+            }
+            taken.push_back(std::stoi(result));
+            return !c.refuse_after || taken.size() < *c.refuse_after + 1;
+          });
+    });
+    EXPECT_LE(most_held, bound);
+    for (std::size_t k = 0; k < taken.size(); ++k) EXPECT_EQ(taken[k], static_cast<int>(k));
+    if (c.throw_at) {
+      ASSERT_FALSE(out);
+      EXPECT_EQ(out.error().message, kThreadPanickedText);
+      EXPECT_LE(taken.size(), static_cast<std::size_t>(*c.throw_at));
+    } else {
+      ASSERT_TRUE(out) << out.error().message;
+      EXPECT_EQ(taken.size(), c.refuse_after ? *c.refuse_after + 1 : c.count);
+    }
+    if (c.refuse_after || c.throw_at) {
+      // The call ended early: only the items under way then, at most the bound, ran past it.
+      EXPECT_LE(started, taken.size() + bound);
+    }
+    // Every thread has been joined: nothing runs on after the call.
+    const int seen = made.load();
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(made.load(), seen);
+  }
+  EXPECT_FALSE(current_cancel_token().has_value());
+  // A throw from `take` reaches the caller once every thread has ended.
+  ScopedOverride pinned(set_processor_count_override, 4);
+  std::vector<int> items(30);
+  std::atomic<int> running{0};
+  EXPECT_THROW((void)parallel_map_in_order(
+                   std::span<int>(items), 0, 0,
+                   [&](int&) {
+                     ++running;
+                     std::this_thread::sleep_for(1ms);
+                     return --running;
+                   },
+                   [taken = 0](int&&) mutable {
+                     if (++taken == 5) throw std::runtime_error("the taker failed");
+                     return true;
+                   }),
+               std::runtime_error);
+  EXPECT_EQ(running.load(), 0);
+}
+
+}  // namespace parallel_map_test
 }  // namespace kolvo

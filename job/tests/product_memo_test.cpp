@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/cancellation.h"
 #include "geometry/polygon.h"
 #include "job/piece_cache.h"
 #include "product/tests/stub_product.h"
@@ -121,6 +126,75 @@ TEST(PieceCache, ServesAFreshBuildsPiecesAndBuildsEverySettingsThatRecordTheirRe
   EXPECT_EQ(plate->builds, 4);
   EXPECT_EQ(piece_cache_counts().hits, 1u);
   EXPECT_FALSE(built_product_pieces(nullptr, wide));
+  clear_piece_cache();
+}
+
+// A plate W wide whose build takes a while, fails for a W under 10, and
+// cancels the calling thread's token at the build numbered `cancel_at`;
+// counts its builds from every thread.
+class SlowPlate final : public product::test::PlainProduct {
+ public:
+  SlowPlate() : PlainProduct("slow plate") {}
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+    const int build = ++builds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (build == cancel_at) {
+      if (std::optional<CancelToken> token = current_cancel_token()) token->cancel();
+      return fail(std::string(kCancelledText));
+    }
+    if (s.number("W", 50) < 10) return fail("the plate is too narrow");
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("plate", geometry::Polygon::rect(0, 0, s.number("W", 50), 30).value(), 5), 1});
+    return parts;
+  }
+  mutable std::atomic<int> builds{0};
+  int cancel_at = 0;
+};
+
+// Threads that ask for one build at once wait for the first one's and share
+// its outcome, a failure included, instead of each building it: one build
+// for them all. A cancelled build is not shared: those that waited build it
+// again, once. Each row: the plate's width, the build that is cancelled (0:
+// none), and the builds made.
+TEST(PieceCache, ThreadsAskingForOneBuildAtOnceShareOneBuild) {
+  struct Case {
+    double width;
+    int cancel_at;
+    int builds;
+  };
+  for (const Case& c : std::vector<Case>{{80, 0, 1}, {5, 0, 1}, {80, 1, 2}}) {
+    SCOPED_TRACE(::testing::Message() << "width " << c.width << ", cancelled build " << c.cancel_at);
+    clear_piece_cache();
+    auto plate = std::make_shared<SlowPlate>();
+    plate->cancel_at = c.cancel_at;
+    const mark_base::Settings settings({{"W", c.width}});
+    constexpr int kThreads = 8;
+    std::vector<std::optional<Result<std::vector<part::CutListEntry>>>> got(kThreads);
+    {
+      std::vector<std::jthread> threads;
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+          CancelToken own;  // each thread's own, so a cancel reaches only its builder
+          got[t] = run_with_token(&own, [&] { return built_product_pieces(plate, settings); });
+        });
+    }
+    EXPECT_EQ(plate->builds.load(), c.builds);
+    int cancelled = 0;
+    for (const auto& one : got) {
+      ASSERT_TRUE(one.has_value());
+      if (c.width < 10) {
+        ASSERT_FALSE(*one);
+        EXPECT_EQ(one->error().message, "the plate is too narrow");
+      } else if (!*one) {
+        EXPECT_EQ(one->error().message, kCancelledText);
+        ++cancelled;
+      } else {
+        ASSERT_EQ(one->value().size(), 1u);
+        EXPECT_EQ(one->value()[0].geometry.outline.bounds().max_x, c.width);
+      }
+    }
+    EXPECT_EQ(cancelled, c.cancel_at == 0 ? 0 : 1);
+  }
   clear_piece_cache();
 }
 

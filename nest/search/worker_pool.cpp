@@ -1,14 +1,10 @@
 #include "nest/search/worker_pool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <string>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace kolvo::nest {
 
@@ -29,19 +25,6 @@ ScopedNestAlone::ScopedNestAlone() : before_(std::exchange(nest_alone, true)) {}
 
 ScopedNestAlone::~ScopedNestAlone() { nest_alone = before_; }
 
-namespace {
-
-// A hint to the processor that this thread only waits on a load, so that a
-// watch spends less power and leaves more to the core's other thread.
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  _mm_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
-}  // namespace
 
 PlacementCrew::PlacementCrew(std::size_t wanted) : owner_(std::this_thread::get_id()), wanted_(wanted) {}
 
@@ -60,7 +43,6 @@ void PlacementCrew::start() {
     std::lock_guard lock(mutex_);
     stop_ = false;
   }
-  stopping_.store(false, std::memory_order_release);
   grant_.emplace(wanted_);
   try {
     threads_.reserve(grant_->count());
@@ -107,9 +89,6 @@ PlacementCrew::~PlacementCrew() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  // A worker still watching for the next job sees the stop at once, not
-  // after its watch.
-  stopping_.store(true, std::memory_order_release);
   wake_.notify_all();
   join_workers();
 }
@@ -127,7 +106,6 @@ void PlacementCrew::let_go() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  stopping_.store(true, std::memory_order_release);
   wake_.notify_all();
   started_ = false;
 }
@@ -147,22 +125,19 @@ void PlacementCrew::drain(const std::function<void(std::size_t)>& item, std::siz
 void PlacementCrew::work() {
   std::uint64_t seen = 0;
   for (;;) {
-    // A placement follows the last within microseconds while a pass runs: a
-    // short watch catches it without the wake-up a sleep would cost.
-    for (int spin = 0; spin < kWatchSpins && published_.load(std::memory_order_acquire) == seen &&
-                       !stopping_.load(std::memory_order_acquire);
-         ++spin)
-      std::this_thread::yield();
+    // Asleep until the next job or the stop: a watch for the next placement
+    // would catch it a few microseconds sooner, at the cost of a processor
+    // each worker spins on, which grows with the processors and not the work.
     const std::function<void(std::size_t)>* item = nullptr;
     std::size_t n = 0;
     std::optional<CancelToken> token;
     {
       std::unique_lock lock(mutex_);
-      if (!stop_ && generation_ == seen) wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       const bool closed = !open_;
       seen = generation_;
-      if (closed) continue;  // ended before this worker came: watch for the next
+      if (closed) continue;  // ended before this worker came: wait for the next
       inside_.fetch_add(1, std::memory_order_relaxed);
       item = item_;
       n = count_;
@@ -200,7 +175,6 @@ bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& i
     token_ = current_cancel_token();
     open_ = true;
     ++generation_;
-    published_.store(generation_, std::memory_order_release);
   }
   // Only as many as there are items beside the caller's own are woken.
   for (std::size_t w = 0; w + 1 < n && w < threads_.size(); ++w) wake_.notify_one();
@@ -213,19 +187,10 @@ bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& i
     item_ = nullptr;  // the workers inside took their copies when they joined
     token_.reset();
   }
-  // Most items end within a tenth of a millisecond of one another: a watch
-  // that long, then a sleep until the last worker leaves (a yield here would,
-  // on a loaded machine, give the processor away past the workers' end).
-  const auto until = std::chrono::steady_clock::now() + kWatch;
-  for (int i = 0; inside_.load(std::memory_order_acquire) != 0; ++i) {
-    if (i % 32 != 31 || std::chrono::steady_clock::now() < until) {
-      relax();
-      continue;
-    }
-    for (std::size_t left = inside_.load(std::memory_order_acquire); left != 0;
-         left = inside_.load(std::memory_order_acquire))
-      inside_.wait(left, std::memory_order_acquire);
-  }
+  // Asleep until the last worker inside leaves (the items they claimed).
+  for (std::size_t left = inside_.load(std::memory_order_acquire); left != 0;
+       left = inside_.load(std::memory_order_acquire))
+    inside_.wait(left, std::memory_order_acquire);
   return !threw_.load();
 }
 

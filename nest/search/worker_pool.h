@@ -18,10 +18,11 @@
 //     failure once every item has ended.
 //  5. A crew serves the thread that installed it; run() from any other thread
 //     runs the items on that thread alone.
+//  6. A worker between jobs, and the caller waiting for its workers' items to
+//     end, sleep: none spins, so idle processors cost nothing.
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -55,12 +56,6 @@ class ScopedNestAlone {
 
 class PlacementCrew {
  public:
-  static constexpr int kWatchSpins = 200;
-  // How long the caller watches for its workers' items to end before it
-  // sleeps: one orientation's search often outlasts another by a tenth of a
-  // millisecond, and waking may take as long again (on a virtual machine above
-  // all). The caller's processor is the crew's own.
-  static constexpr std::chrono::microseconds kWatch{100};
   // Up to `wanted` workers, as many as the budget grants, started when the
   // installing thread first asks (workers() or a run of two items or more), so
   // a pass answered from memory starts none; a crew granted fewer asks again at
@@ -98,9 +93,7 @@ class PlacementCrew {
   std::uint64_t generation_ = 0;   // guarded by mutex_; one per job
   bool open_ = false;              // guarded: workers may still join the job
   bool stop_ = false;              // guarded
-  std::atomic<bool> stopping_{false};  // stop_, for the workers' watch
   std::atomic<std::size_t> inside_{0};  // workers working on the job; joined under mutex_
-  std::atomic<std::uint64_t> published_{0};  // generation_, for the workers' watch
   const std::function<void(std::size_t)>* item_ = nullptr;  // the job, while open_
   std::size_t count_ = 0;
   std::optional<CancelToken> token_;

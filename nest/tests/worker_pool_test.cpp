@@ -1,6 +1,7 @@
 #include "nest/search/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,7 +56,7 @@ TEST(PlacementCrew, EveryItemOfEveryJobRunsOnceOnTheCallerOrAWorker) {
 
 // A run returns only once every item has ended, with what the workers wrote
 // there seen by the caller: whether the workers' items outlast the caller's
-// by more than the watch (so the caller sleeps until the last one leaves) or
+// (so the caller sleeps until the last one leaves) or
 // not, and whether the next job comes at once or after the workers went to
 // sleep (so they are woken for it).
 TEST(PlacementCrew, ARunEndsAfterTheLastItemWhetherTheWorkersWatchOrSleep) {
@@ -241,6 +242,37 @@ TEST(PlacementCrew, APassWithoutOneKeepsACrewForItsPlacementsAndGivesItBack) {
     EXPECT_EQ(spare, installed ? 3u : 5u - placement_crew_wanted(r.items)) << "crew installed " << installed;
     EXPECT_EQ(PlacementCrew(5).workers(), 5u);
   }
+}
+
+// The processor time of this process so far, every thread.
+std::chrono::microseconds process_cpu_time() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::microseconds(now.tv_nsec / 1000);
+}
+
+// Workers with no job sleep: jobs of trivial items a few milliseconds apart,
+// as a nest's placements come when the caller has other work between them,
+// cost the crew's workers nothing while they wait. (Workers that watched for
+// the next job by yielding a few hundred times cost about a tenth of a
+// millisecond or more each at every gap: here 200 ms for the 300 gaps against
+// 15 ms asleep.)
+TEST(PlacementCrew, WorkersWaitingForAJobCostNoProcessorTime) {
+  const ScopedOverride pinned(set_nest_processor_count_override, 6);
+  PlacementCrew crew(3);
+  ASSERT_EQ(crew.workers(), 3u);
+  constexpr int kGaps = 300;
+  std::atomic<int> ran{0};
+  const std::function<void(std::size_t)> item = [&](std::size_t) { ran.fetch_add(1); };
+  const std::chrono::microseconds before = process_cpu_time();
+  for (int job = 0; job < kGaps; ++job) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(crew.run(4, item));
+  }
+  const std::chrono::microseconds spent = process_cpu_time() - before;
+  EXPECT_EQ(ran.load(), 4 * kGaps);
+  // Waking a worker and putting it back to sleep costs microseconds.
+  EXPECT_LT(spent, std::chrono::milliseconds(60)) << spent.count() << " us over " << kGaps << " gaps";
 }
 
 }  // namespace worker_pool_test

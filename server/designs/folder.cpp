@@ -78,11 +78,6 @@ EditResult<void> gather_job_files(DesignSession& live, bool include_step,
   KOLVO_TRY(const std::shared_ptr<DesignSession> frozen, freeze_design_for_export(live));
   DesignSession& session = *frozen;
   run_export_step_hook("frozen");
-  KOLVO_TRY(JobSummary job, build_panel_export(session, std::nullopt));
-  run_export_step_hook("sheets");
-  if (warnings) job.warnings = *warnings;
-  job.guides = true;
-  job.models = include_step;
   // The names handed on, for the README's item list; false once `take` refused.
   std::vector<std::string> names;
   bool taking = true;
@@ -91,27 +86,27 @@ EditResult<void> gather_job_files(DesignSession& live, bool include_step,
     taking = take(std::move(file));
     return taking;
   };
-  const auto hand_on_all = [&](std::vector<BundleFile> files) {
-    for (BundleFile& file : files)
-      if (!hand_on(std::move(file))) return false;
-    return true;
-  };
-  for (const PanelSummary& panel : job.panels)
-    for (const BundleFile& sheet : panel.files)
-      if (!hand_on({panel.name + "/" + sheet.name, sheet.content})) return {};
+  // Every step hands each file on as it is made, so the export holds the
+  // files of the board or the items under way, never the job's.
+  KOLVO_TRY(JobSummary job, build_panel_export(session, std::nullopt, hand_on));
+  if (!taking) return {};
+  run_export_step_hook("sheets");
+  if (warnings) job.warnings = *warnings;
+  job.guides = true;
+  job.models = include_step;
   if (job.spoilboard_pins && !hand_on(BundleFile(*job.spoilboard_pins))) return {};
   if (current_token_cancelled()) return stopped();
-  KOLVO_TRY(std::vector<BundleFile> printed, export_printed_parts(session));
-  if (!hand_on_all(std::move(printed))) return {};
+  KOLVO_TRY_STATUS(export_printed_parts(session, hand_on));
+  if (!taking) return {};
   run_export_step_hook("printed");
   if (current_token_cancelled()) return stopped();
-  KOLVO_TRY(std::vector<BundleFile> guides, export_build_guides(session, std::nullopt));
-  if (!hand_on_all(std::move(guides))) return {};
+  KOLVO_TRY_STATUS(export_build_guides(session, std::nullopt, hand_on));
+  if (!taking) return {};
   if (current_token_cancelled()) return stopped();
   // The installation guides' notes are the job export's to report; this
   // export answers only what it wrote.
-  KOLVO_TRY(InstallationGuides installation, export_installation_guides(session, std::nullopt));
-  if (!hand_on_all(std::move(installation.files))) return {};
+  KOLVO_TRY_STATUS(export_installation_guides(session, std::nullopt, hand_on));
+  if (!taking) return {};
   run_export_step_hook("guides");
   if (include_step) {
     if (current_token_cancelled()) return stopped();
@@ -120,7 +115,8 @@ EditResult<void> gather_job_files(DesignSession& live, bool include_step,
     run_export_step_hook("models");
   }
   list_item_files(job.items, names);
-  (void)hand_on_all(export_panel_texts(job, std::nullopt, GcodeState{GcodeNotAsked{}}));
+  for (BundleFile& text : export_panel_texts(job, std::nullopt, GcodeState{GcodeNotAsked{}}))
+    if (!hand_on(std::move(text))) break;
   return {};
 }
 

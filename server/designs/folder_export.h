@@ -32,9 +32,10 @@ EditResult<std::vector<std::string>> readme_warnings(DesignSession& session, con
 EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step,
                                                      const std::optional<std::vector<std::string>>& warnings = {});
 // The same files handed to `take` in the same order as each is made, so that
-// no more than one step's files are held at once (a large rack's models are
-// hundreds of megabytes together); a `take` that returns false ends the call
-// there with no failure of its own (the taker keeps why).
+// the export holds a board's sheets or a few items' files at once, never the
+// job's (a large rack's models are hundreds of megabytes together, 400 signs'
+// guide meshes more); a `take` that returns false ends the call there with no
+// failure of its own (the taker keeps why).
 EditResult<void> gather_job_files(DesignSession& session, bool include_step,
                                   const std::optional<std::vector<std::string>>& warnings,
                                   const std::function<bool(BundleFile&&)>& take);

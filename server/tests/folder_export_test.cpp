@@ -27,7 +27,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/parallel_map.h"
 #include "server/designs/edits/item_admission.h"
+#include "server/designs/folder_export.h"
 #include "server/export/panels/export_snapshot.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
@@ -288,6 +290,55 @@ TEST_F(FolderExport, ModelsOnRequest) {
   EXPECT_EQ(groups, (std::set<int>{1, 3, 5, 6, 7}));
   for (const char* name : {"item-1-tray.step", "item-1-tray-exploded.step", "item-2-tag.step", "item-2-tag-exploded.step"})
     EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+}
+
+// Every stage of an export hands its files on as they are made, so that the
+// export holds the board or the few items under way, never the job's: counted
+// by the export's step hook (what each stage has made) against the files the
+// taker has been handed, on a design of more boards, guides and models than
+// each stage may hold. On two processors a stage may be a board ahead (the
+// sheets), eight guides ahead (four a thread: a waiting guide holds its PDF
+// alone), two assemblies ahead (the models).
+TEST_F(FolderExport, EveryStageHandsItsFilesOnAsTheyAreMade) {
+  const test_support::ScopedOverride two(set_processor_count_override, 2u);
+  for (int i = 0; i < 11; ++i) ASSERT_NO_FATAL_FAILURE(add("tray", "", 2, {{"W", 90.0 + 7 * i}, {"L", 120.0 + 3 * i}}));
+  struct Stage {
+    const char* what;
+    const char* made_step;
+    const char* handed_suffix;  // one file of it a unit made
+    std::size_t bound;
+  };
+  const std::vector<Stage> stages = {{"sheets", "board drawn", "-cut.svg", 1},
+                                     {"guides", "guide made", ".pdf", 8},
+                                     {"models", "item assembled", "-exploded.step", 2}};
+  std::mutex mutex;
+  std::map<std::string, std::size_t> made;
+  test_support::ScopedOverride<ExportStepHook> hook(set_export_step_hook, [&](std::string_view step) {
+    std::lock_guard lock(mutex);
+    ++made[std::string(step)];
+  });
+  std::map<std::string, std::size_t> handed;
+  std::map<std::string, std::size_t> most_ahead;     // made and not yet handed on, the one in hand included
+  std::map<std::string, std::size_t> made_at_first;  // made when the first was handed on
+  EditResult<void> gathered = gather_job_files(*session_, true, std::nullopt, [&](BundleFile&& file) {
+    std::lock_guard lock(mutex);
+    for (const Stage& stage : stages) {
+      if (!testing::ends_with(file.name, stage.handed_suffix)) continue;
+      const std::size_t ahead = made[stage.made_step] - handed[stage.what];
+      most_ahead[stage.what] = std::max(most_ahead[stage.what], ahead);
+      if (handed[stage.what]++ == 0) made_at_first[stage.what] = made[stage.made_step];
+    }
+    return true;
+  });
+  ASSERT_TRUE(gathered) << gathered.error().text();
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.what);
+    const std::size_t units = handed[stage.what];
+    ASSERT_GT(units, stage.bound + 1) << "a design of more units than the stage may hold";
+    EXPECT_EQ(made[stage.made_step], units);
+    EXPECT_LE(most_ahead[stage.what], stage.bound);
+    EXPECT_LT(made_at_first[stage.what], units) << "the first went on before the last was made";
+  }
 }
 
 // A second export replaces what the first one wrote; a file of the user's in

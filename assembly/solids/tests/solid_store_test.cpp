@@ -100,6 +100,47 @@ TEST(SolidStore, FailuresAndStopsAreHandedOutAndNotKept) {
   EXPECT_FALSE((*later)->empty());
 }
 
+// A scope's store (a guide's, an item's models) holds what it asked for while
+// it lives and takes it from the shared store, where scopes alive at once
+// share one build; once no scope holds a mesh, the shared store keeps it only
+// within its bound, the least recently asked going first, and forgets the
+// key of one it let go. So an export's meshes follow its scopes, not its items.
+TEST(SolidStore, ScopesShareTheirMeshesAndTheSharedStoreKeepsOnlyItsBound) {
+  std::vector<std::shared_ptr<const part::PartGeometry>> pieces;
+  for (int i = 0; i < 4; ++i) pieces.push_back(vented(10 * i));
+  const std::size_t one = build_panel_solid(*pieces[0], true).value().size() * sizeof(SolidTriangle);
+  // Room for about two meshes once none is held.
+  SolidStore shared(2 * one + one / 2);
+  {
+    SolidStore first(&shared);
+    for (const auto& piece : pieces) ASSERT_TRUE(first.mesh(*piece, true));
+    EXPECT_EQ(shared.builds(), 4u);
+    EXPECT_EQ(first.builds(), 0u) << "a scope's builds are the shared store's";
+    {
+      // Asked for again by another scope alive at once (a separately built copy).
+      SolidStore second(&shared);
+      const auto copy = vented(0);
+      auto again = second.mesh(*copy, true);
+      ASSERT_TRUE(again);
+      EXPECT_EQ(shared.builds(), 4u);
+      EXPECT_EQ(again->get(), first.mesh(*pieces[0], true)->get()) << "one mesh for both scopes";
+    }
+    EXPECT_EQ(shared.meshes(), 4u) << "a scope still holds every one";
+  }
+  // No scope holds any: the shared store keeps the two last asked (the
+  // fourth built, the first asked again by the second scope) and forgot the
+  // others with their keys.
+  EXPECT_LE(shared.kept_bytes(), 2 * one + one / 2);
+  EXPECT_EQ(shared.meshes(), 2u);
+  SolidStore third(&shared);
+  ASSERT_TRUE(third.mesh(*pieces[3], true));
+  ASSERT_TRUE(third.mesh(*pieces[0], true));
+  EXPECT_EQ(shared.builds(), 4u) << "the last asked are kept";
+  ASSERT_TRUE(third.mesh(*pieces[1], true));
+  EXPECT_EQ(shared.builds(), 5u) << "one let go is built again";
+  EXPECT_EQ(*third.mesh(*pieces[1], true).value(), build_panel_solid(*pieces[1], true).value());
+}
+
 // Every long step of a panel's build and of a model looks at the stop: a
 // cancelled token ends each of them with the cancelled sentence, and one
 // that is not cancelled changes nothing.

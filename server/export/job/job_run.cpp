@@ -222,14 +222,7 @@ Result<void, ApiError> write_all(ExportFolder& folder, const std::optional<std::
   return {};
 }
 
-// A builder's files, or its failure as the export's.
-Result<std::vector<BundleFile>, ApiError> built(EditResult<std::vector<BundleFile>> files,
-                                                const std::optional<std::string>& given) {
-  if (!files) return Failure{not_exported(given, files.error().text())};
-  return std::move(*files);
-}
-
-// The same for a builder that hands its files on as it makes them.
+// A builder's failure as the export's.
 Result<void, ApiError> built_status(EditResult<void> made, const std::optional<std::string>& given) {
   if (!made) return Failure{not_exported(given, made.error().text())};
   return {};
@@ -295,54 +288,62 @@ Result<CamSide, ApiError> cam_side(DesignSession& session, const JobSummary& job
   return side;
 }
 
-// The panels' sheets, each under its panel's folder.
-Result<void, ApiError> write_panel_sheets(ExportFolder& folder, const JobSummary& job,
-                                          std::optional<std::int64_t> panel, const std::optional<std::string>& given) {
-  std::vector<BundleFile> sheets;
-  for (const PanelSummary* selected : select_panels(job.panels, panel))
-    for (const BundleFile& file : selected->files) sheets.push_back({selected->name + "/" + file.name, file.content});
-  if (job.spoilboard_pins) sheets.push_back(*job.spoilboard_pins);
-  return write_all(folder, given, sheets);
+// The panels' sheets, each under its panel's folder, each let go once
+// written (the texts after read only the panels' names and setups).
+Result<void, ApiError> write_panel_sheets(ExportFolder& folder, JobSummary& job, std::optional<std::int64_t> panel,
+                                          const std::optional<std::string>& given) {
+  const auto write = [&](const std::string& name, std::string& content) -> Result<void, ApiError> {
+    if (stopped()) return Failure{stopped_error()};
+    Result<std::string> written = folder.write_file(name, content);
+    if (!written) return Failure{not_exported(given, written.error().message)};
+    std::string().swap(content);
+    return {};
+  };
+  for (const PanelSummary* selected : select_panels(job.panels, panel)) {
+    PanelSummary& owned = job.panels[static_cast<std::size_t>(selected - job.panels.data())];
+    for (BundleFile& file : owned.files) KOLVO_TRY_STATUS(write(owned.name + "/" + file.name, file.content));
+  }
+  if (job.spoilboard_pins) KOLVO_TRY_STATUS(write(job.spoilboard_pins->name, job.spoilboard_pins->content));
+  return {};
 }
 
 // The items' files asked for, in the order every export writes them (so a
 // job folder is the same whichever way it is asked for): printed parts, build
-// and installation guides, models. The names written are added to `written`,
-// for the README's item list.
+// and installation guides, models, each written as soon as it is made. The
+// names written are added to `written`, for the README's item list.
 Result<void, ApiError> write_item_files(DesignSession& session, ExportFolder& folder, const JobExportRequest& request,
                                         std::optional<std::int64_t> panel, const InstallationGuides& installation,
                                         std::vector<std::string>& written) {
-  const auto note = [&written](const std::vector<BundleFile>& files) {
-    for (const BundleFile& file : files) written.push_back(file.name);
+  std::optional<ApiError> refused;
+  const auto write_one = [&](BundleFile&& file) {
+    if (stopped()) {
+      refused = stopped_error();
+      return false;
+    }
+    Result<std::string> wrote = folder.write_file(file.name, file.content);
+    if (!wrote) {
+      refused = not_exported(request.folder, wrote.error().message);
+      return false;
+    }
+    written.push_back(std::move(file.name));
+    return true;
+  };
+  // A writer's own failure, else the refusal that ended it.
+  const auto ended = [&](EditResult<void> made) -> Result<void, ApiError> {
+    if (refused) return Failure{*std::move(refused)};
+    return built_status(std::move(made), request.folder);
   };
   if (request.printed) {
-    KOLVO_TRY(const std::vector<BundleFile> printed, built(export_printed_parts(session), request.folder));
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, printed));
-    note(printed);
+    KOLVO_TRY_STATUS(ended(export_printed_parts(session, write_one)));
     run_export_step_hook("printed");
   }
   if (request.guides) {
-    KOLVO_TRY(const std::vector<BundleFile> guides, built(export_build_guides(session, panel), request.folder));
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, guides));
+    KOLVO_TRY_STATUS(ended(export_build_guides(session, panel, write_one)));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, installation.files));
-    note(guides);
     run_export_step_hook("guides");
   }
   if (request.models) {
-    // Each model is written as soon as it is made.
-    std::optional<ApiError> refused;
-    EditResult<void> made = export_item_models(session, [&](BundleFile&& file) {
-      const std::vector<BundleFile> one{std::move(file)};
-      Result<void, ApiError> wrote = write_all(folder, request.folder, one);
-      if (!wrote) {
-        refused = wrote.error();
-        return false;
-      }
-      note(one);
-      return true;
-    });
-    if (refused) return Failure{*std::move(refused)};
-    KOLVO_TRY_STATUS(built_status(std::move(made), request.folder));
+    KOLVO_TRY_STATUS(ended(export_item_models(session, write_one)));
     run_export_step_hook("models");
   }
   return {};

@@ -1,6 +1,8 @@
 #include "server/export/panels/panel_export.h"
 
 #include <algorithm>
+#include <charconv>
+#include <functional>
 #include <limits>
 #include <map>
 #include <utility>
@@ -179,6 +181,11 @@ EditResult<std::vector<ItemLine>> items_to_build(DesignSession& session, std::op
 }
 
 EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<std::int64_t> only_panel) {
+  return build_panel_export(session, only_panel, {});
+}
+
+EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<std::int64_t> only_panel,
+                                          const std::function<bool(BundleFile&&)>& take) {
   KOLVO_TRY(const std::vector<document::Stock> stocks, session_stock_list(session));
   const bool labelled = stocks.size() >= 2;
   const std::vector<StoredItem> items = lock_items_copy(session);
@@ -203,15 +210,38 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
   // Boards are numbered across the whole job, so each one's label can read
   // the count of every stock's panels.
   std::uint64_t panel_count = 0;
+  std::vector<std::uint64_t> stock_boards;
   for (const document::Stock& stock : stocks) {
     KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock.id));
     panel_count += nested->boards.size();
+    stock_boards.push_back(nested->boards.size());
   }
 
   JobSummary job;
-  for (const document::Stock& stock : stocks) {
+  bool taking = true;
+  for (std::size_t s = 0; s < stocks.size(); ++s) {
+    const document::Stock& stock = stocks[s];
     const std::size_t k = job.panels.size();
-    KOLVO_TRY(StockPanels sheets, export_stock_panels(session, stock.id, k, panel_count));
+    // Each sheet into its panel's folder as it is drawn; one outside this
+    // stock's panels is refused as place_panel_sheets refuses it.
+    std::optional<EditFailure> misplaced;
+    const auto take_sheet = [&](BundleFile&& sheet) {
+      const std::optional<std::string> folder = panel_folder_of(sheet.name);
+      std::uint64_t n = 0;
+      const bool ours = folder &&
+                        std::from_chars(folder->data() + kPanelPrefix.size(), folder->data() + folder->size(), n).ec ==
+                            std::errc() &&
+                        n > k && n - k <= stock_boards[s] && *folder == std::string(kPanelPrefix) + std::to_string(n);
+      if (!ours) {
+        misplaced = EditFailure::invalid(sheet.name + " is no panel's sheet");
+        return false;
+      }
+      return taking = take({*folder + "/" + sheet.name, std::move(sheet.content)});
+    };
+    KOLVO_TRY(StockPanels sheets, export_stock_panels(session, stock.id, k, panel_count,
+                                                      take ? std::function<bool(BundleFile&&)>(take_sheet)
+                                                           : std::function<bool(BundleFile&&)>()));
+    if (misplaced) return fail(*std::move(misplaced));
     std::vector<PanelSummary> fresh;
     fresh.reserve(sheets.setup_texts.size());
     for (std::size_t b = 0; b < sheets.setup_texts.size(); ++b) {
@@ -233,6 +263,7 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
     for (std::string& warning : sheets.job_warnings) job.warnings.push_back(std::move(warning));
     // One pin row serves every stock: the first drawing of it is kept.
     if (sheets.spoilboard_pins && !job.spoilboard_pins) job.spoilboard_pins = std::move(sheets.spoilboard_pins);
+    if (!taking) return job;
   }
   job.numbers = numbers_block(session);
   KOLVO_TRY(job.items, items_to_build(session, only_panel));

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,5 +81,11 @@ EditResult<std::vector<ItemLine>> items_to_build(DesignSession& session, std::op
 // stock after a failing one is not built); Invalid "{name} is no panel's sheet"
 // for a sheet outside its stock's panels.
 EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<std::int64_t> only_panel);
+// The same with every board's sheets handed to `take` as they are drawn, each
+// named "{panel}/{sheet}", instead of kept in the panels' files, so the sheets
+// of a job of many boards are never all held; a take returning false ends the
+// build there (the summary answered then partial).
+EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<std::int64_t> only_panel,
+                                          const std::function<bool(BundleFile&&)>& take);
 
 }  // namespace kolvo::server

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -25,6 +26,7 @@
 #include "server/designs/lookups/lookups.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/export/panels/export_snapshot.h"
 
 namespace kolvo::server {
 namespace {
@@ -159,7 +161,8 @@ EditResult<mark_base::Settings> stock_export_settings(DesignSession& session, co
 }
 
 EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::optional<std::string>& stock_id,
-                                            std::uint64_t panel_offset, std::uint64_t panel_count) {
+                                            std::uint64_t panel_offset, std::uint64_t panel_count,
+                                            const std::function<bool(BundleFile&&)>& take) {
   KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock_id));
   KOLVO_TRY(const ExportInputs inputs, export_inputs(session, stock_id));
   const job::JobNest& job = *nested;
@@ -234,7 +237,14 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
     KOLVO_TRY(std::vector<exporting::BoardFile> extra,
               from_nest(exporting::export_board_files(furniture, b, job.parts, job.boards[b].placements, full)));
     for (auto& file : extra) files.push_back(std::move(file));
-    for (auto& [name, content] : files) out.files.push_back({std::move(name), std::move(content)});
+    run_export_step_hook("board drawn");
+    for (auto& [name, content] : files) {
+      if (!take) {
+        out.files.push_back({std::move(name), std::move(content)});
+      } else if (!take({std::move(name), std::move(content)})) {
+        return out;
+      }
+    }
   }
 
   // The setup sheets read what every board's files recorded in the context.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +36,13 @@ struct StockPanels {
 // "cannot export a manual layout with overlapping parts: {ids}",
 // "no hold for panel {n}", "no furniture for panel {n}", the board export's
 // own, or the cancelled sentence.
+// With `take`, each board's sheets go to it as they are drawn, in order,
+// instead of into `files` (a take returning false ends the call there, its
+// answer then partial), so a stock of many boards holds one board's sheets;
+// the export step hook sees "board drawn" as each board's are.
 EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::optional<std::string>& stock_id,
-                                            std::uint64_t panel_offset, std::uint64_t panel_count = 0);
+                                            std::uint64_t panel_offset, std::uint64_t panel_count = 0,
+                                            const std::function<bool(BundleFile&&)>& take = {});
 
 // The settings with "SLUG_SMALL_MM2" set to the threshold; a threshold that
 // is not finite leaves the key out (read as unset, as a null would).

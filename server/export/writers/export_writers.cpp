@@ -29,6 +29,7 @@
 #include "product/printed_models.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/stocks/design_stocks.h"
+#include "server/export/panels/export_snapshot.h"
 #include "server/export/panels/panel_export.h"
 
 namespace kolvo::server {
@@ -106,6 +107,14 @@ std::vector<part::PlacedPart> exploded_parts(const std::vector<part::PlacedPart>
   return moved;
 }
 
+// A taker that keeps every file, for the writers' list forms.
+std::function<bool(BundleFile&&)> collect_into(std::vector<BundleFile>& files) {
+  return [&files](BundleFile&& file) {
+    files.push_back(std::move(file));
+    return true;
+  };
+}
+
 // Every copy of a qualifying pegboard item, grouped by order.
 struct OrderGroup {
   std::string order;
@@ -123,8 +132,13 @@ std::string printed_part_file_name(std::uint64_t n, std::string_view product_id,
 }
 
 EditResult<std::vector<BundleFile>> export_printed_parts(DesignSession& session) {
-  const DesignCopy copy = copy_design(session);
   std::vector<BundleFile> files;
+  KOLVO_TRY_STATUS(export_printed_parts(session, collect_into(files)));
+  return files;
+}
+
+EditResult<void> export_printed_parts(DesignSession& session, const std::function<bool(BundleFile&&)>& take) {
+  const DesignCopy copy = copy_design(session);
   for (std::size_t i = 0; i < copy.items.size(); ++i) {
     const design::JobItem& item = copy.items[i];
     if (!item.enabled || item.product == nullptr) continue;
@@ -150,59 +164,75 @@ EditResult<std::vector<BundleFile>> export_printed_parts(DesignSession& session)
         if (!text) return fail(EditFailure::invalid(assembly::solid_error_message(text.error())));
         file.content = std::move(*text);
       }
-      files.push_back(std::move(file));
+      if (!take(std::move(file))) return {};
     }
   }
-  return files;
+  return {};
 }
 
 EditResult<std::vector<BundleFile>> export_item_models(DesignSession& session) {
   std::vector<BundleFile> files;
-  KOLVO_TRY_STATUS(export_item_models(session, [&files](BundleFile&& file) {
-    files.push_back(std::move(file));
-    return true;
-  }));
+  KOLVO_TRY_STATUS(export_item_models(session, collect_into(files)));
   return files;
 }
 
 EditResult<void> export_item_models(DesignSession& session, const std::function<bool(BundleFile&&)>& take) {
   const DesignCopy copy = copy_design(session);
-  // Every model is built before any STEP text is made; the items' assemblies
-  // are independent, so they are built side by side, and the first failure
-  // in item order is the writer's.
+  // The items' assemblies are independent, so they are built side by side
+  // and handed on in item order as each is made, a few ahead of the one whose
+  // models are being written; the first failure in item order is the
+  // writer's.
   using Assembled = std::optional<std::pair<std::string, std::vector<part::PlacedPart>>>;
   std::vector<std::size_t> places;
   for (std::size_t i = 0; i < copy.items.size(); ++i)
     if (copy.items[i].enabled && copy.items[i].product != nullptr) places.push_back(i);
-  auto assembled_items = parallel_map(std::span<std::size_t>(places), [&copy](std::size_t& i) -> EditResult<Assembled> {
-    const design::JobItem& item = copy.items[i];
-    const mark_base::Settings settings = mark_base::merge_settings(copy.stock_settings[i], item.params);
-    auto assembled = item.product->assembly_with_decals(settings, shared_decals(item));
-    if (!assembled) return fail(invalid_from(assembled.error()));
-    if (!assembled->has_value()) return Assembled();
-    std::vector<part::PlacedPart> parts;
-    for (const std::shared_ptr<const part::PlacedPart>& part : **assembled)
-      if (part != nullptr && part->part != nullptr) parts.push_back(*part);
-    return Assembled(std::pair{item_file_stem(i + 1, product_id_of(item)), std::move(parts)});
-  });
-  if (!assembled_items) return fail(invalid_from(assembled_items.error()));
-  std::vector<std::pair<std::string, std::vector<part::PlacedPart>>> kept;
-  for (EditResult<Assembled>& one : *assembled_items) {
-    if (!one) return fail(std::move(one.error()));
-    if (*one) kept.push_back(std::move(**one));
-  }
-  // The models' faceted parts are extruded once for all of them. The store is
-  // the models' own, not the guides': most parts are written as extrusions,
-  // and the guides' meshes (a large rack's are 170 MB) would only be held.
-  assembly::SolidStore solids;
-  for (const auto& [stem, parts] : kept) {
-    auto whole = assembly::write_step_model(stem, parts, &solids);
-    if (!whole) return fail(invalid_from(whole.error()));
-    if (!take({stem + ".step", std::move(*whole)})) return {};
-    auto apart = assembly::write_step_model(stem + "-exploded", exploded_parts(parts), &solids);
-    if (!apart) return fail(invalid_from(apart.error()));
-    if (!take({stem + "-exploded.step", std::move(*apart)})) return {};
-  }
+  // The models' faceted parts are extruded once for each item's two models,
+  // and kept a while for the items after. The store is the models' own, not
+  // the guides': most parts are written as extrusions, and the guides'
+  // meshes (a large rack's are 170 MB) would only be held.
+  assembly::SolidStore solids(assembly::kSharedMeshBytes);
+  std::optional<EditFailure> failed;
+  const auto write_models = [&](EditResult<Assembled>&& one) {
+    if (!one) {
+      failed = std::move(one.error());
+      return false;
+    }
+    if (!*one) return true;
+    const auto& [stem, parts] = **one;
+    assembly::SolidStore item_solids(&solids);
+    auto whole = assembly::write_step_model(stem, parts, &item_solids);
+    if (!whole) {
+      failed = invalid_from(whole.error());
+      return false;
+    }
+    if (!take({stem + ".step", std::move(*whole)})) return false;
+    auto apart = assembly::write_step_model(stem + "-exploded", exploded_parts(parts), &item_solids);
+    if (!apart) {
+      failed = invalid_from(apart.error());
+      return false;
+    }
+    return take({stem + "-exploded.step", std::move(*apart)});
+  };
+  // Each assembly waits for the models before it to be written: one ahead of
+  // each thread.
+  const std::size_t ahead = std::min<std::size_t>(processor_count(), places.size());
+  auto made = parallel_map_in_order(
+      std::span<std::size_t>(places), 0, ahead,
+      [&copy](std::size_t& i) -> EditResult<Assembled> {
+        const design::JobItem& item = copy.items[i];
+        const mark_base::Settings settings = mark_base::merge_settings(copy.stock_settings[i], item.params);
+        auto assembled = item.product->assembly_with_decals(settings, shared_decals(item));
+        if (!assembled) return fail(invalid_from(assembled.error()));
+        if (!assembled->has_value()) return Assembled();
+        std::vector<part::PlacedPart> parts;
+        for (const std::shared_ptr<const part::PlacedPart>& part : **assembled)
+          if (part != nullptr && part->part != nullptr) parts.push_back(*part);
+        run_export_step_hook("item assembled");
+        return Assembled(std::pair{item_file_stem(i + 1, product_id_of(item)), std::move(parts)});
+      },
+      write_models);
+  if (!made) return fail(invalid_from(made.error()));
+  if (failed) return fail(*std::move(failed));
   return {};
 }
 
@@ -227,6 +257,13 @@ std::vector<std::pair<std::string, std::string>> part_places(const ItemPanels& i
 
 EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
                                                         std::optional<std::int64_t> only_panel) {
+  std::vector<BundleFile> files;
+  KOLVO_TRY_STATUS(export_build_guides(session, only_panel, collect_into(files)));
+  return files;
+}
+
+EditResult<void> export_build_guides(DesignSession& session, std::optional<std::int64_t> only_panel,
+                                     const std::function<bool(BundleFile&&)>& take) {
   const DesignCopy copy = copy_design(session);
   KOLVO_TRY(const std::vector<ItemPanels> every_panel, item_panel_parts(session, std::nullopt));
   KOLVO_TRY(const std::vector<document::Stock> stocks, session_stock_list(session));
@@ -271,27 +308,40 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
     jobs.push_back(std::move(job));
   }
   // The guides are independent of one another: they are made side by side
-  // (each item's pictures spread further when workers are free), and the
-  // first failure in item order is the writer's. Items of one product draw
-  // the same pictures: the memo draws each once for all of them, and
-  // extrudes each distinct piece once for all the pictures.
+  // (each item's pictures spread further when workers are free) and handed
+  // on in item order as each is made, a few ahead of the next to go, so an
+  // export holds the guides under way and never all of them; the first
+  // failure in item order is the writer's. Items of one product draw the
+  // same pictures: the memo draws each once for all of them, and its store
+  // extrudes each distinct piece once while some guide holds it.
   guide::GuidePictureMemo pictures;
-  auto made = parallel_map(std::span<GuideJob>(jobs), [&pictures](GuideJob& job) -> Result<std::optional<BundleFile>> {
-    KOLVO_TRY(const std::optional<guide::GuideDocument> document,
-              guide::build_guide_document(*job.item->product, job.settings, job.context));
-    if (!document) return std::optional<BundleFile>();
-    KOLVO_TRY(const guide::GuideViewImages images, guide::render_guide_views(*document, &pictures));
-    KOLVO_TRY(std::string pdf, guide::compose_guide_pdf(*document, images));
-    return std::optional<BundleFile>(
-        BundleFile{item_file_stem(job.place + 1, product_id_of(*job.item)) + ".pdf", std::move(pdf)});
-  });
+  std::optional<EditFailure> failed;
+  // What a guide holds while it is made (its document, meshes and pictures)
+  // is its thread's; one made and waiting holds its PDF alone, so a few of
+  // those per thread keep the threads from waiting behind a long guide.
+  const std::size_t ahead = 4 * std::min<std::size_t>(processor_count(), jobs.size());
+  auto made = parallel_map_in_order(
+      std::span<GuideJob>(jobs), 0, ahead,
+      [&pictures](GuideJob& job) -> Result<std::optional<BundleFile>> {
+        KOLVO_TRY(const std::optional<guide::GuideDocument> document,
+                  guide::build_guide_document(*job.item->product, job.settings, job.context));
+        if (!document) return std::optional<BundleFile>();
+        KOLVO_TRY(const guide::GuideViewImages images, guide::render_guide_views(*document, &pictures));
+        KOLVO_TRY(std::string pdf, guide::compose_guide_pdf(*document, images));
+        run_export_step_hook("guide made");
+        return std::optional<BundleFile>(
+            BundleFile{item_file_stem(job.place + 1, product_id_of(*job.item)) + ".pdf", std::move(pdf)});
+      },
+      [&](Result<std::optional<BundleFile>>&& guide) {
+        if (!guide) {
+          failed = invalid_from(guide.error());
+          return false;
+        }
+        return !*guide || take(std::move(**guide));
+      });
   if (!made) return fail(invalid_from(made.error()));
-  std::vector<BundleFile> files;
-  for (Result<std::optional<BundleFile>>& guide : *made) {
-    if (!guide) return fail(invalid_from(guide.error()));
-    if (*guide) files.push_back(std::move(**guide));
-  }
-  return files;
+  if (failed) return fail(*std::move(failed));
+  return {};
 }
 
 std::string installation_file_name(std::string_view order) {
@@ -311,6 +361,14 @@ std::string installation_file_name(std::string_view order) {
 
 EditResult<InstallationGuides> export_installation_guides(DesignSession& session,
                                                           std::optional<std::int64_t> only_panel) {
+  InstallationGuides guides;
+  KOLVO_TRY(guides.warnings, export_installation_guides(session, only_panel, collect_into(guides.files)));
+  return guides;
+}
+
+EditResult<std::vector<std::string>> export_installation_guides(DesignSession& session,
+                                                                std::optional<std::int64_t> only_panel,
+                                                                const std::function<bool(BundleFile&&)>& take) {
   const DesignCopy copy = copy_design(session);
   KOLVO_TRY(const std::vector<ItemPanels> chosen, item_panel_parts(session, only_panel));
   std::set<std::size_t> exported;
@@ -338,25 +396,25 @@ EditResult<InstallationGuides> export_installation_guides(DesignSession& session
           {item.quantity == 1 ? "Item " + n : "Item " + n + "-" + std::to_string(c), item.product.get(), settings});
   }
 
-  InstallationGuides guides;
+  std::vector<std::string> warnings;
   for (const OrderGroup& group : groups) {
     if (!group.exported) continue;
     const std::string heading = group.order.empty() ? "Items with no order" : "Order " + group.order;
     if (group.copies > kMaxInstallationCopies) {
-      guides.warnings.push_back(heading + ": no installation guide: more than 1000 panels");
+      warnings.push_back(heading + ": no installation guide: more than 1000 panels");
       continue;
     }
     auto run = guide::build_panel_run(group.members);
     if (!run) {
-      guides.warnings.push_back(heading + ": no installation guide: " + run.error().message);
+      warnings.push_back(heading + ": no installation guide: " + run.error().message);
       continue;
     }
-    for (const std::string& note : run->warnings) guides.warnings.push_back(heading + ": " + note);
+    for (const std::string& note : run->warnings) warnings.push_back(heading + ": " + note);
     auto pdf = guide::installation_guide_pdf(*run, heading);
     if (!pdf) return fail(invalid_from(pdf.error()));
-    guides.files.push_back({installation_file_name(group.order), std::move(*pdf)});
+    if (!take({installation_file_name(group.order), std::move(*pdf)})) break;
   }
-  return guides;
+  return warnings;
 }
 
 }  // namespace kolvo::server

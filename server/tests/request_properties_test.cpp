@@ -36,6 +36,7 @@
 #include "server/designs/state/design_state.h"
 #include "server/safety/request_schemas.h"
 #include "server/tests/route_fixture.h"
+#include "server/tests/schema_values.h"
 #include "tests/support/folder_tree.h"
 
 namespace kolvo::server {
@@ -371,14 +372,6 @@ struct Case {
   std::set<std::string> names;  // what a 4xx sentence may name: members, keys, values given
 };
 
-json wrong_kind(const std::string& type) {
-  if (type == "string") return true;
-  if (type == "number" || type == "integer") return json::object();
-  if (type == "boolean") return "yes";
-  if (type == "array") return json::object();
-  return json::array();
-}
-
 struct Derived {
   std::vector<std::pair<json, std::string>> valid;    // within the schema
   std::vector<std::pair<json, std::string>> bounds;   // at its bounds
@@ -570,7 +563,7 @@ class RequestProperties : public testing::RouteFixture {
     const json schema = resolved(node);
     const std::string type = schema.value("type", "");
     Derived out;
-    out.refused.push_back({wrong_kind(type), "of the wrong kind"});
+    out.refused.push_back({testing::wrong_kind<json>(type), "of the wrong kind"});
     if (type == "boolean") {
       out.valid.push_back({true, "true"});
       out.valid.push_back({false, "false"});

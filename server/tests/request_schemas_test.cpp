@@ -23,6 +23,7 @@
 #include "server/router/router.h"
 #include "server/safety/request_schemas.h"
 #include "server/tests/route_fixture.h"
+#include "server/tests/schema_values.h"
 #include "tests/support/folder_tree.h"
 
 namespace kolvo::server {
@@ -37,15 +38,6 @@ const json& document() { return openapi_tree(); }
 
 json resolved(const json& schema) { return api_model::resolved_schema(schema, document()); }
 
-// A value of the wrong JSON kind for the schema's type.
-json wrong_kind(const std::string& type) {
-  if (type == "string") return true;
-  if (type == "number" || type == "integer") return json::object();
-  if (type == "boolean") return "yes";
-  if (type == "array") return json::object();
-  return json::array();
-}
-
 struct BadValue {
   json value;
   std::string what;
@@ -54,7 +46,7 @@ struct BadValue {
 // The values the schema refuses, each with what it tries.
 std::vector<BadValue> bad_values(const json& schema) {
   const std::string type = schema.value("type", "");
-  std::vector<BadValue> out{{wrong_kind(type), "a value of the wrong kind"}};
+  std::vector<BadValue> out{{testing::wrong_kind<json>(type), "a value of the wrong kind"}};
   if (type == "number" || type == "integer") {
     out.push_back({"2", "a number given as text"});
     if (schema.contains("minimum")) {

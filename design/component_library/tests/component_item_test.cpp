@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design/component_library/component_library.h"
+#include "design/tests/support/packs_catalog.h"
 #include "product/defined_pack.h"
 #include "definition/toml_document.h"
 #include "definition/toml_writer.h"
@@ -17,19 +18,7 @@ namespace component_item_test {
 
 using definition::TomlValue;
 
-const Catalog& catalog() {
-  static const Catalog* made = [] {
-    auto* c = new Catalog;
-    std::vector<std::unique_ptr<Pack>> batch;
-    for (const std::string& folder : product::pack_folders()) {
-      auto pack = product::load_pack(folder);
-      if (pack) batch.push_back(std::make_unique<product::DefinedPack>(std::move(*pack)));
-    }
-    c->register_packs(std::move(batch)).value();
-    return c;
-  }();
-  return *made;
-}
+const Catalog& catalog() { return testing::packs_catalog(); }
 
 TomlValue parsed(std::string_view text) {
   auto v = definition::parse_toml(text, definition::TomlParseOptions{.datetimes_as_text = false});

@@ -38,7 +38,7 @@ struct LayoutPlacement {
   double y = 0.0;
   std::int32_t rotation_deg = 0;  // counter-clockwise; the server sends 0, 90, 180 or 270
   bool valid = false;
-  std::string invalid_reason;  // "", "off_board", "collision", "off_board_and_collision", or as sent
+  std::string invalid_reason;  // "", "off_board", "collision", "off_board_and_collision", "in_border", "too_close", or as sent
   friend bool operator==(const LayoutPlacement&, const LayoutPlacement&) = default;
 };
 

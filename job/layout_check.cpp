@@ -37,6 +37,7 @@ struct PlacedOutline {
   Rect bounds;
   nest::Ring ring;
   bool on_board = false;
+  bool in_border = false;
 };
 
 // Within the board grown by the slack; every comparison is false for a NaN.
@@ -143,9 +144,72 @@ Result<Rect, NestError> mark_bounds(const document::BoardMark& mark) {
 
 }  // namespace
 
-Result<LayoutCheck, NestError> check_layout(std::span<const part::JobPart> pieces,
-                                            std::span<const ManualPlacement> placements, double width,
-                                            double length) {
+namespace {
+
+// The least distance between two points of the segments [a, b] and [c, d],
+// which do not cross.
+double segments_apart(geometry::Point a, geometry::Point b, geometry::Point c, geometry::Point d) {
+  const auto to_segment = [](geometry::Point p, geometry::Point s, geometry::Point e) {
+    const double dx = e.x - s.x, dy = e.y - s.y;
+    const double along = dx * dx + dy * dy;
+    double t = along > 0.0 ? ((p.x - s.x) * dx + (p.y - s.y) * dy) / along : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (s.x + t * dx), p.y - (s.y + t * dy));
+  };
+  return std::min({to_segment(a, c, d), to_segment(b, c, d), to_segment(c, a, b), to_segment(d, a, b)});
+}
+
+// Whether two rings that do not overlap come nearer each other than `gap`.
+bool rings_nearer_than(const nest::Ring& p, const nest::Ring& q, double gap) {
+  if (p.size() < 2 || q.size() < 2) return false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const geometry::Point a = p[i], b = p[(i + 1) % p.size()];
+    for (std::size_t j = 0; j < q.size(); ++j)
+      if (segments_apart(a, b, q[j], q[(j + 1) % q.size()]) < gap - kOverlapSlack) return true;
+  }
+  return false;
+}
+
+nest::Ring strip_ring(const nest::KeepOut& k) {
+  return {{k.x, k.y}, {k.x + k.width, k.y}, {k.x + k.width, k.y + k.length}, {k.x, k.y + k.length}};
+}
+
+// The ids of the pieces nearer another of their board than `gap`, of the
+// pairs that do not overlap; the same sweep as overlapping_ids, its boxes
+// grown by the gap.
+std::set<std::string> too_close_ids(const std::vector<PlacedOutline>& placed, const std::set<std::string>& overlapping,
+                                    double gap) {
+  std::set<std::string> ids;
+  if (!(gap > 0.0)) return ids;
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    if (!has_nan(placed[i].bounds)) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const PlacedOutline& p = placed[a];
+    const PlacedOutline& q = placed[b];
+    if (p.pose->board != q.pose->board) return p.pose->board < q.pose->board;
+    return p.bounds.min_x < q.bounds.min_x;
+  });
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const PlacedOutline& i = placed[order[k]];
+    const Rect grown{i.bounds.min_x - gap, i.bounds.min_y - gap, i.bounds.max_x + gap, i.bounds.max_y + gap};
+    for (std::size_t m = k + 1; m < order.size(); ++m) {
+      const PlacedOutline& j = placed[order[m]];
+      if (j.pose->board != i.pose->board || !(grown.max_x - kOverlapSlack > j.bounds.min_x)) break;
+      if (!boxes_overlap(grown, j.bounds)) continue;
+      if (overlapping.contains(i.pose->piece) && overlapping.contains(j.pose->piece)) continue;
+      if (rings_nearer_than(i.ring, j.ring, gap)) {
+        ids.insert(i.pose->piece);
+        ids.insert(j.pose->piece);
+      }
+    }
+  }
+  return ids;
+}
+
+Result<LayoutCheck, NestError> judged_layout(std::span<const part::JobPart> pieces,
+                                             std::span<const ManualPlacement> placements, double width,
+                                             double length, const SheetLayout* sheet) {
   std::map<std::string_view, const part::JobPart*> index;
   for (const part::JobPart& piece : pieces) index.insert_or_assign(piece.label, &piece);
 
@@ -172,10 +236,22 @@ Result<LayoutCheck, NestError> check_layout(std::span<const part::JobPart> piece
     entry.bounds = outline.bounds();
     entry.on_board = pose_board_in_range(pose) && lies_on_board(entry.bounds, width, length);
     KOLVO_TRY(entry.ring, nest::polygon_points(outline));
+    if (sheet != nullptr && entry.on_board) {
+      const double margin = sheet->cut_plus_edge - kOnBoardSlack;
+      const Rect& b = entry.bounds;
+      entry.in_border = !(b.min_x >= margin && b.min_y >= margin && width - margin >= b.max_x &&
+                          length - margin >= b.max_y);
+      for (std::size_t k = sheet->mark_keep_outs + sheet->pin_keep_outs; k < sheet->keep_outs.size() && !entry.in_border;
+           ++k)
+        entry.in_border = rings_overlap(entry.ring, strip_ring(sheet->keep_outs[k])) ||
+                          rings_overlap(strip_ring(sheet->keep_outs[k]), entry.ring);
+    }
     placed.push_back(std::move(entry));
   }
 
   const std::set<std::string> overlapping = overlapping_ids(placed);
+  const std::set<std::string> near =
+      sheet != nullptr ? too_close_ids(placed, overlapping, sheet->cut_width) : std::set<std::string>{};
   LayoutCheck check;
   check.placements.reserve(placed.size());
   std::set<std::string_view> named;
@@ -189,13 +265,28 @@ Result<LayoutCheck, NestError> check_layout(std::span<const part::JobPart> piece
     c.part = p.piece->geometry->name;
     c.on_board = p.on_board;
     c.overlaps = overlapping.contains(p.pose->piece);
-    c.valid = c.on_board && !c.overlaps;
+    c.in_border = p.in_border;
+    c.too_close = !c.overlaps && near.contains(p.pose->piece);
+    c.valid = c.on_board && !c.overlaps && !c.in_border && !c.too_close;
     check.placements.push_back(std::move(c));
     named.insert(p.pose->piece);
   }
   for (const part::JobPart& piece : pieces)
     if (!named.contains(piece.label)) check.unplaced.push_back(piece.label);
   return check;
+}
+
+}  // namespace
+
+Result<LayoutCheck, NestError> check_layout(std::span<const part::JobPart> pieces,
+                                            std::span<const ManualPlacement> placements, double width,
+                                            double length) {
+  return judged_layout(pieces, placements, width, length, nullptr);
+}
+
+Result<LayoutCheck, NestError> check_layout(std::span<const part::JobPart> pieces,
+                                            std::span<const ManualPlacement> placements, const SheetLayout& sheet) {
+  return judged_layout(pieces, placements, sheet.width, sheet.length, &sheet);
 }
 
 std::vector<const PlacementCheck*> invalid_placements(std::span<const PlacementCheck> checks) {

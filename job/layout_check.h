@@ -34,7 +34,13 @@ struct PlacementCheck {
   std::string part;       // the piece's part name
   bool on_board = false;  // the turned, moved outline lies within its board (and the board within the cap)
   bool overlaps = false;  // the piece overlaps another placed piece on the same board
-  bool valid = false;     // on_board and not overlaps
+  bool valid = false;     // on_board, and none of overlaps, in_border, too_close
+  // Judged against a sheet only: the outline reaches into the band the cut
+  // and the clamps keep along the board's edges, or into an extra border.
+  bool in_border = false;
+  // Judged against a sheet only: the outline lies nearer another piece of its
+  // board than the cut's width, so cutting either would cut into the other.
+  bool too_close = false;
 
   friend bool operator==(const PlacementCheck&, const PlacementCheck&) = default;
 };
@@ -54,6 +60,16 @@ struct LayoutCheck {
 Result<LayoutCheck, nest::NestError> check_layout(std::span<const part::JobPart> pieces,
                                                   std::span<const ManualPlacement> placements, double width,
                                                   double length);
+
+// check_layout on the sheet's boards, judged as the cut needs them: besides
+// the above, a pose is in_border when its outline comes nearer an edge than
+// the sheet's margin (the cut's width and the clamped band) or into one of
+// its extra borders' strips, and too_close when it lies nearer another piece
+// of its board than the cut's width without overlapping it. The datum corner,
+// its label and the pins' squares stay the user's to cover by hand.
+Result<LayoutCheck, nest::NestError> check_layout(std::span<const part::JobPart> pieces,
+                                                  std::span<const ManualPlacement> placements,
+                                                  const SheetLayout& sheet);
 
 // In order; they point into `checks`.
 std::vector<const PlacementCheck*> invalid_placements(std::span<const PlacementCheck> checks);

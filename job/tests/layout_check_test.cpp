@@ -392,5 +392,149 @@ TEST(CheckLayout, OverlapsAgreeWithBoostOnSeededLayouts) {
   EXPECT_GT(off_board, 40);
 }
 
+// A hand-made layout judged against its sheet as the cut needs it: a 3.175
+// mm cutter and a 5 mm clamped band keep outlines 8.175 mm from the edges,
+// an extra border's strip is kept clear, and two pieces nearer each other
+// than the cutter's width would each be cut into by the other's cut. The
+// board alone (the older check) takes every one of these poses.
+TEST(CheckLayoutOnASheet, KeepsTheCutOutOfTheBordersAndOffItsNeighbours) {
+  const std::vector<part::JobPart> pieces = three_pieces();  // a 100 x 50, b 40 x 40, c a disc of radius 20
+  SheetLayout plain;
+  plain.width = 300;
+  plain.length = 200;
+  plain.cut_width = 3.175;
+  plain.cut_plus_edge = 8.175;
+  SheetLayout strip = plain;
+  strip.keep_outs = {{0, 0, 20, 200}};  // an extra border along the left edge
+  struct Row {
+    const char* what;
+    const SheetLayout* sheet;
+    std::vector<ManualPlacement> poses;
+    std::vector<const char*> verdicts;  // "valid", "in_border", "too_close", "overlaps", per pose
+  };
+  const Row rows[] = {
+      {"inside the room", &plain, {pose("0/a#0", 0, 10, 10)}, {"valid"}},
+      {"at the margin exactly", &plain, {pose("0/a#0", 0, 8.175, 8.175)}, {"valid"}},
+      {"at the far margin exactly", &plain, {pose("0/a#0", 0, 191.825, 141.825)}, {"valid"}},
+      {"at the board's corner", &plain, {pose("0/a#0", 0, 0, 0)}, {"in_border"}},
+      {"0.075 mm into the band", &plain, {pose("0/a#0", 0, 8.1, 10)}, {"in_border"}},
+      {"flush with the far edges", &plain, {pose("0/a#0", 0, 200, 150)}, {"in_border"}},
+      {"turned into the top band", &plain, {pose("0/a#0", 0, 10, 95, 90)}, {"in_border"}},
+      {"on the extra border", &strip, {pose("0/a#0", 0, 15, 10)}, {"in_border"}},
+      {"clear of the extra border", &strip, {pose("0/a#0", 0, 20.5, 10)}, {"valid"}},
+      {"touching", &plain, {pose("0/a#0", 0, 10, 10), pose("0/b#0", 0, 110, 10)}, {"too_close", "too_close"}},
+      {"a cut's width apart", &plain, {pose("0/a#0", 0, 10, 10), pose("0/b#0", 0, 113.2, 10)}, {"valid", "valid"}},
+      {"just under a cut's width", &plain, {pose("0/a#0", 0, 10, 10), pose("0/b#0", 0, 113.1, 10)},
+       {"too_close", "too_close"}},
+      {"a disc just under a cut's width", &plain, {pose("0/a#0", 0, 10, 10), pose("0/c#0", 0, 113, 20)},
+       {"too_close", "too_close"}},
+      {"a disc clear of it", &plain, {pose("0/a#0", 0, 10, 10), pose("0/c#0", 0, 113.5, 20)}, {"valid", "valid"}},
+      {"near only across its corner's gap", &plain, {pose("0/a#0", 0, 10, 10), pose("0/c#0", 0, 111, 61)},
+       {"valid", "valid"}},
+      {"overlapping", &plain, {pose("0/a#0", 0, 10, 10), pose("0/b#0", 0, 100, 10)}, {"overlaps", "overlaps"}},
+      {"near, on other boards", &plain, {pose("0/a#0", 0, 10, 10), pose("0/b#0", 1, 110, 10)}, {"valid", "valid"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto check = check_layout(pieces, row.poses, *row.sheet);
+    ASSERT_TRUE(check) << check.error().text();
+    ASSERT_EQ(check->placements.size(), row.verdicts.size());
+    for (std::size_t i = 0; i < row.verdicts.size(); ++i) {
+      const PlacementCheck& c = check->placements[i];
+      const std::string said = c.valid ? "valid" : c.overlaps ? "overlaps" : c.in_border ? "in_border"
+                               : c.too_close                ? "too_close"
+                                                            : "off_board";
+      EXPECT_EQ(said, row.verdicts[i]) << c.piece_id;
+    }
+    auto board_alone = check_layout(pieces, row.poses, row.sheet->width, row.sheet->length);
+    ASSERT_TRUE(board_alone);
+    for (const PlacementCheck& c : board_alone->placements) EXPECT_EQ(c.valid, !c.overlaps) << c.piece_id;
+  }
+}
+
+// Seeded layouts of rectangles and discs, no two overlapping and every pair
+// on a board either nearer than the cut's width or farther by a margin
+// beyond the flattening of the discs' arcs, by Boost's measure of the true
+// outlines: too_close agrees with Boost, in_border with the poses' extents.
+TEST(CheckLayoutOnASheet, NearnessAgreesWithBoostOnSeededLayouts) {
+  struct Kind {
+    const char* name;
+    double w, h;
+    bool disc;
+  };
+  const Kind kinds[] = {{"r", 70, 30, false}, {"s", 25, 25, false}, {"d", 36, 36, true}};
+  std::vector<std::pair<part::PartGeometry, std::uint32_t>> parts;
+  for (const Kind& k : kinds)
+    parts.push_back({piece(k.name, k.disc ? geometry::Polygon::circle(0, 0, k.w / 2).value() : rect(0, 0, k.w, k.h)), 4});
+  const std::vector<part::JobPart> pieces = job_pieces({parts});
+  SheetLayout sheet;
+  sheet.width = 300;
+  sheet.length = 200;
+  sheet.cut_width = 3.175;
+  sheet.cut_plus_edge = 8.175;
+  constexpr double kBand = 0.15;  // the arcs' flattening lies within it
+
+  std::mt19937_64 rng(20270104);
+  std::uniform_real_distribution<double> coord(0, 270);
+  std::uniform_int_distribution<int> quarter(0, 3);
+  int near_pairs = 0, in_border = 0, valid = 0;
+  for (int layout = 0; layout < 80; ++layout) {
+    std::vector<ManualPlacement> poses;
+    std::vector<reference::Ring> rings;
+    std::vector<geometry::Rect> boxes;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const Kind& k = kinds[i / 4];
+      for (int attempt = 0; attempt < 50; ++attempt) {
+        ManualPlacement p = pose(pieces[i].label, 0, coord(rng), coord(rng), 90 * quarter(rng));
+        const bool turned = (p.rotation / 90) % 2 == 1;
+        const double w = turned ? k.h : k.w, h = turned ? k.w : k.h;
+        const geometry::Rect box{p.x, p.y, p.x + w, p.y + h};
+        if (box.max_x > sheet.width || box.max_y > sheet.length) continue;
+        const double edge = std::min({box.min_x, box.min_y, sheet.width - box.max_x, sheet.length - box.max_y});
+        if (std::fabs(edge - sheet.cut_plus_edge) < kBand) continue;
+        const reference::Ring ring =
+            k.disc ? reference::sagitta_ring(geometry::Polygon::circle(p.x + w / 2, p.y + h / 2, w / 2).value(), 0.001)
+                   : reference::box_ring(box);
+        bool clear = true;
+        for (std::size_t j = 0; j < rings.size() && clear; ++j) {
+          const double apart = reference::distance(reference::Shapes(ring), reference::Shapes(rings[j]));
+          clear = apart > 0.05 && std::fabs(apart - sheet.cut_width) > kBand;
+        }
+        if (!clear) continue;
+        poses.push_back(std::move(p));
+        rings.push_back(ring);
+        boxes.push_back(box);
+        break;
+      }
+    }
+    auto check = check_layout(pieces, poses, sheet);
+    ASSERT_TRUE(check) << check.error().text();
+    ASSERT_EQ(check->placements.size(), poses.size());
+    std::set<std::string> near;
+    for (std::size_t i = 0; i < poses.size(); ++i)
+      for (std::size_t j = i + 1; j < poses.size(); ++j)
+        if (reference::distance(reference::Shapes(rings[i]), reference::Shapes(rings[j])) < sheet.cut_width) {
+          near.insert(poses[i].piece);
+          near.insert(poses[j].piece);
+          ++near_pairs;
+        }
+    for (std::size_t i = 0; i < poses.size(); ++i) {
+      const PlacementCheck& c = check->placements[i];
+      const geometry::Rect& b = boxes[i];
+      const double m = sheet.cut_plus_edge;
+      const bool banded = !(b.min_x >= m && b.min_y >= m && b.max_x <= sheet.width - m && b.max_y <= sheet.length - m);
+      EXPECT_FALSE(c.overlaps) << "layout " << layout << ", " << c.piece_id;
+      EXPECT_EQ(c.too_close, near.contains(poses[i].piece)) << "layout " << layout << ", " << c.piece_id;
+      EXPECT_EQ(c.in_border, banded) << "layout " << layout << ", " << c.piece_id;
+      in_border += c.in_border ? 1 : 0;
+      valid += c.valid ? 1 : 0;
+    }
+  }
+  // The seeds reach every kind of verdict.
+  EXPECT_GT(near_pairs, 40);
+  EXPECT_GT(in_border, 40);
+  EXPECT_GT(valid, 100);
+}
+
 }  // namespace
 }  // namespace kolvo::job

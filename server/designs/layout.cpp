@@ -508,7 +508,12 @@ EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::opt
     check_width = job.sheet.width;
     check_length = job.sheet.length;
   }
-  Result<job::LayoutCheck, nest::NestError> check = job::check_layout(job.parts, placements, check_width, check_length);
+  // A hand-made layout is judged as the cut needs it; the nest's own keeps
+  // its rule by construction.
+  const bool judged_by_sheet = manual && std::holds_alternative<job::NoNestRunKey>(job.key);
+  Result<job::LayoutCheck, nest::NestError> check =
+      judged_by_sheet ? job::check_layout(job.parts, placements, job.sheet)
+                      : job::check_layout(job.parts, placements, check_width, check_length);
   if (!check) return Unexpected<EditFailure>{nest_error_to_message(check.error())};
 
   const auto piece_of = [&job](std::string_view id) -> const part::JobPart* {
@@ -531,11 +536,13 @@ EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::opt
     placed.x = c.x;
     placed.y = c.y;
     placed.rotation_deg = c.rotation_deg;
-    placed.valid = c.on_board && !c.overlaps;
-    placed.invalid_reason = placed.valid       ? ""
+    placed.valid = c.valid;
+    placed.invalid_reason = placed.valid                ? ""
                             : !c.on_board && c.overlaps ? "off_board_and_collision"
                             : c.overlaps                ? "collision"
-                                                        : "off_board";
+                            : !c.on_board               ? "off_board"
+                            : c.in_border               ? "in_border"
+                                                        : "too_close";
     if (c.board < job::MAX_JOB_BOARDS) boards = std::max<std::uint64_t>(boards, std::uint64_t{c.board} + 1);
     view.placements.push_back(std::move(placed));
   }

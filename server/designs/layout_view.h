@@ -37,7 +37,7 @@ struct LayoutPlacement {
   double y = 0.0;
   std::int32_t rotation_deg = 0;
   bool valid = false;
-  std::string invalid_reason;  // "", "off_board", "collision" or "off_board_and_collision"
+  std::string invalid_reason;  // "", "off_board", "collision", "off_board_and_collision", "in_border" or "too_close"
 };
 
 struct LayoutView {

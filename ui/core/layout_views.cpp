@@ -111,12 +111,14 @@ std::string palette_label(const PaletteGroup& group) {
 }
 
 std::string layout_status_text(const client::LayoutView& layout) {
-  std::size_t invalid = 0, off_board = 0, overlapping = 0;
+  std::size_t invalid = 0, off_board = 0, overlapping = 0, in_border = 0, too_close = 0;
   for (const client::LayoutPlacement& placement : layout.placements) {
     if (placement.valid) continue;
     ++invalid;
     if (placement.invalid_reason.find("off_board") != std::string::npos) ++off_board;
     if (placement.invalid_reason.find("collision") != std::string::npos) ++overlapping;
+    if (placement.invalid_reason == "in_border") ++in_border;
+    if (placement.invalid_reason == "too_close") ++too_close;
   }
   std::string text =
       std::to_string(layout.unplaced.size()) + " to place \u00B7 " + std::to_string(invalid) + " invalid";
@@ -124,6 +126,8 @@ std::string layout_status_text(const client::LayoutView& layout) {
   std::string details;
   if (off_board > 0) details = std::to_string(off_board) + " off board";
   if (overlapping > 0) details += (details.empty() ? "" : ", ") + std::to_string(overlapping) + " overlapping";
+  if (in_border > 0) details += (details.empty() ? "" : ", ") + std::to_string(in_border) + " in the border";
+  if (too_close > 0) details += (details.empty() ? "" : ", ") + std::to_string(too_close) + " too close";
   if (!details.empty()) text += " (" + details + ")";
   return text;
 }

@@ -1,5 +1,7 @@
 #include "server/export/panels/stock_panels.h"
 
+#include "base/float_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "base/cancellation.h"
+#include "base/float_text.h"
 #include "export/boards/board_files.h"
 #include "export/boards/board_layers.h"
 #include "export/panel_svg/export_prep.h"
@@ -101,15 +104,30 @@ std::string not_placed_names(const std::vector<std::string>& unplaced) {
 EditResult<> check_manual_layout(const job::JobNest& job) {
   const auto* manual = std::get_if<job::NoNestRunKey>(&job.key);
   if (manual == nullptr) return {};
-  auto check = job::check_layout(job.parts, manual->placements, job.sheet.width, job.sheet.length);
+  auto check = job::check_layout(job.parts, manual->placements, job.sheet);
   if (!check) return fail(nest_error_to_message(check.error()));
-  std::vector<std::string> off_board;
-  for (const job::PlacementCheck& c : check->placements)
-    if (!c.on_board) off_board.push_back(c.piece_id);
-  if (check->unplaced.empty() && off_board.empty()) return {};
+  std::vector<std::string> off_board, in_border, too_close;
+  for (const job::PlacementCheck& c : check->placements) {
+    if (!c.on_board) {
+      off_board.push_back(c.piece_id);
+    } else if (c.in_border) {
+      in_border.push_back(c.piece_id);
+    } else if (c.too_close) {
+      too_close.push_back(c.piece_id);
+    }
+  }
+  if (check->unplaced.empty() && off_board.empty() && in_border.empty() && too_close.empty()) return {};
   std::string amiss;
-  if (!check->unplaced.empty()) amiss = "not placed: " + not_placed_names(check->unplaced);
-  if (!off_board.empty()) amiss += (amiss.empty() ? "" : "; ") + std::string("off its board: ") + not_placed_names(off_board);
+  const auto say = [&amiss](const std::string& what) { amiss += (amiss.empty() ? "" : "; ") + what; };
+  if (!check->unplaced.empty()) say("not placed: " + not_placed_names(check->unplaced));
+  if (!off_board.empty()) say("off its board: " + not_placed_names(off_board));
+  if (!in_border.empty())
+    say("within the " + format_display(job.sheet.cut_plus_edge) +
+        " mm the cut and the clamps keep from the board's edges, or on an extra border: " +
+        not_placed_names(in_border));
+  if (!too_close.empty())
+    say("nearer another piece than the cut's " + format_display(job.sheet.cut_width) +
+        " mm, which would cut into it: " + not_placed_names(too_close));
   return fail(EditFailure::layout_incomplete(std::move(amiss)));
 }
 

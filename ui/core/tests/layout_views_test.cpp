@@ -64,6 +64,12 @@ TEST(LayoutViews, StatusCountsPiecesAndEachReason) {
   EXPECT_EQ(layout_status_text(layout), "3 to place \u00B7 2 invalid (1 off board, 2 overlapping)");
   layout.placements = {collides};
   EXPECT_EQ(layout_status_text(layout), "3 to place \u00B7 1 invalid (1 overlapping)");
+  client::LayoutPlacement banded;
+  banded.invalid_reason = "in_border";
+  client::LayoutPlacement near;
+  near.invalid_reason = "too_close";
+  layout.placements = {good, banded, near, near};
+  EXPECT_EQ(layout_status_text(layout), "3 to place \u00B7 3 invalid (1 in the border, 2 too close)");
 }
 
 TEST(LayoutViews, PlacedTurnsMapTheOwnFrameCorner) {

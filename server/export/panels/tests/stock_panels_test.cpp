@@ -302,6 +302,28 @@ TEST(StockPanels, AManualLayoutMustBePlacedOnItsBoardsAndClearOfItself) {
   ASSERT_FALSE(off_board);
   EXPECT_EQ(off_board.error(), EditFailure::layout_incomplete("off its board: side \u00D71 (item 1)"));
 
+  // The cut and the clamps keep their band along the edges (here a laser's
+  // 0.2 mm kerf and a 5 mm clamped band), and a piece nearer another than
+  // the cut's width is cut into by the other's cut.
+  const auto job = await_stock_job(*s.session, std::nullopt);
+  ASSERT_TRUE(job);
+  ASSERT_EQ((*job)->sheet.cut_plus_edge, 5.2);
+  ASSERT_EQ((*job)->sheet.cut_width, 0.2);
+  const auto in_border = layout({{"0/side#0", 0, 5.1, 10, 0}, second});
+  ASSERT_FALSE(in_border);
+  EXPECT_EQ(in_border.error(),
+            EditFailure::layout_incomplete("within the 5.2 mm the cut and the clamps keep from the board's edges, or "
+                                           "on an extra border: side \u00D71 (item 1)"));
+  EXPECT_TRUE(layout({{"0/side#0", 0, 5.2, 10, 0}, second}));
+  const geometry::Rect side = (*job)->parts[0].geometry->outline.bounds();
+  const double above = 10 + side.max_y - side.min_y;
+  const auto too_close = layout({first, {"0/side#1", 0, 10, above + 0.15, 0}});
+  ASSERT_FALSE(too_close);
+  EXPECT_EQ(too_close.error(),
+            EditFailure::layout_incomplete("nearer another piece than the cut's 0.2 mm, which would cut into it: "
+                                           "side \u00D72 (item 1)"));
+  EXPECT_TRUE(layout({first, {"0/side#1", 0, 10, above + 0.25, 0}}));
+
   const auto unplaced = layout({first});
   ASSERT_FALSE(unplaced);
   EXPECT_EQ(unplaced.error(), EditFailure::layout_incomplete("not placed: side \u00D71 (item 1)"));

@@ -77,17 +77,18 @@ Result<std::string> resolve_design_path(std::string_view name, std::string_view 
   return check_inside_roots(path.string(), name, roots);
 }
 
-Result<std::vector<document::ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget) {
+Result<std::vector<document::ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget,
+                                                        std::vector<YamlPlaces>* places) {
   Result<std::string> bytes = read_checked_file(path, CheckedFileKind::Text);
   if (!bytes) return fail("cannot read " + bytes.error().message);
   // A design text that says one key twice would lose the first without a word.
-  if (budget == nullptr) return load_yaml_documents(*bytes, path, nullptr, DuplicateKeys::Refuse);
+  if (budget == nullptr) return load_yaml_documents(*bytes, path, nullptr, DuplicateKeys::Refuse, places);
   const store::OpenLimits& limits = budget->limits();
   YamlAllowance allowance;
   allowance.values = limits.values - std::min(budget->values, limits.values);
   allowance.bytes = std::min(limits.bytes - std::min(budget->bytes, limits.bytes),
                              limits.yaml_text_bytes - std::min(budget->yaml_text_bytes, limits.yaml_text_bytes));
-  KOLVO_TRY(std::vector<document::ValueTree> documents, load_yaml_documents(*bytes, path, &allowance, DuplicateKeys::Refuse));
+  KOLVO_TRY(std::vector<document::ValueTree> documents, load_yaml_documents(*bytes, path, &allowance, DuplicateKeys::Refuse, places));
   KOLVO_TRY_STATUS(budget->take_values(allowance.used_values));
   KOLVO_TRY_STATUS(budget->take_bytes(allowance.used_bytes));
   KOLVO_TRY_STATUS(budget->take_yaml_text(allowance.used_bytes));

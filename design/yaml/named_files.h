@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "document/design_document.h"
 #include "design/store/open_budget.h"
+#include "design/yaml/loader/doc_builder.h"
 
 namespace kolvo::design::yaml {
 
@@ -34,7 +35,9 @@ Result<std::string> check_inside_roots(std::string path, std::string_view name, 
 
 // `path` absolute: a regular file of at most 16 MiB through the checked reader
 // ("cannot read {path}: {reason}"), then load_yaml_documents; with a budget,
-// the text is charged to what the open has left.
-Result<std::vector<document::ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget = nullptr);
+// the text is charged to what the open has left; with `places`, each
+// document's value places.
+Result<std::vector<document::ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget = nullptr,
+                                                        std::vector<YamlPlaces>* places = nullptr);
 
 }  // namespace kolvo::design::yaml

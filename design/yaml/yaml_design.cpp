@@ -235,17 +235,19 @@ void read_defaults(const document::ValueTree::Map& design_map, YamlItemContext& 
 }
 
 // The design's one stock; a value that is no stock value is kept unread.
-void read_stock(const document::ValueTree::Map& design_map, document::Design& design, OpenReport& report) {
+void read_stock(const document::ValueTree::Map& design_map, const ValuePlaces& places, document::Design& design,
+                OpenReport& report) {
   design.stock.id = "stock-1";
   // A text setting (the material's name) takes its scalar as written.
-  std::set<std::string, std::less<>> text_keys;
-  if (Result<document::SettingsSchema> form = document::settings_schema()) {
-    for (const document::SettingEntry& entry : form->entries)
-      if (entry.text() != nullptr) text_keys.insert(entry.key());
-  }
+  Result<document::SettingsSchema> form = document::settings_schema();
   for (const auto& [key, value] : read_param_map(design_map.find("stock"), "stock", report)) {
-    const bool text = text_keys.contains(key);
+    const document::SettingEntry* entry = find_form_entry(form ? &*form : nullptr, key);
+    const bool text = takes_as_written(entry, value);
     if (value.is_null() && !text) continue;  // the default, as no value at all
+    if (std::optional<std::string> unfit = value.is_null() ? std::nullopt : unfit_value_finding(entry, key, value, &places)) {
+      report.keep_unreadable(IssueKind::INVALID_VALUE, std::nullopt, key, *unfit, wrap_in_map("stock", wrap_in_map(key, value)));
+      continue;
+    }
     if (std::optional<document::ParamValue> converted = text ? to_text_param_value(value) : to_param_value(value)) {
       design.stock.params.insert_or_assign(key, std::move(*converted));
     } else {
@@ -255,15 +257,35 @@ void read_stock(const document::ValueTree::Map& design_map, document::Design& de
   }
 }
 
+// The item rows and where each is written.
+struct ItemRows {
+  std::vector<document::ValueTree> rows;
+  std::vector<ValuePlaces> places;  // one a row
+  std::vector<YamlPlaces> data_places;  // the data file's, which `places` point into
+};
+
+// Where the rows a document added from `first` on are written: its own list,
+// or its `items` list (collect_item_rows).
+void place_rows(ItemRows& gathered, std::size_t first, const document::ValueTree& document, const std::string& file,
+                const std::vector<YamlPlaces>& places, std::size_t index) {
+  const std::string list = std::holds_alternative<document::ValueTree::List>(document.value) ? "" : "/items";
+  const YamlPlaces* own = index < places.size() ? &places[index] : nullptr;
+  for (std::size_t i = first; i < gathered.rows.size(); ++i)
+    gathered.places.push_back(ValuePlaces{file, own, list + "/" + std::to_string(i - first)});
+}
+
 // The item rows in order: the design's `items`, then those of its data
 // file, then those of the file's later documents.
-std::vector<document::ValueTree> gather_item_rows(const document::ValueTree::Map& design_map, const std::vector<document::ValueTree>& documents,
-                                        const std::string& folder, const std::vector<std::string>& roots,
-                                        OpenReport& report) {
-  std::vector<document::ValueTree> rows;
+ItemRows gather_item_rows(const document::ValueTree::Map& design_map, const std::vector<document::ValueTree>& documents,
+                          const std::vector<YamlPlaces>& places, const std::string& path, const std::string& folder,
+                          const std::vector<std::string>& roots, OpenReport& report) {
+  ItemRows gathered;
+  std::vector<document::ValueTree>& rows = gathered.rows;
   if (const document::ValueTree* items = design_map.find("items")) {
     if (const auto* list = std::get_if<document::ValueTree::List>(&items->value)) {
       rows.insert(rows.end(), list->begin(), list->end());
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        gathered.places.push_back(ValuePlaces{path, places.empty() ? nullptr : &places.front(), "/items/" + std::to_string(i)});
     } else {
       report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, "items", "not a list", wrap_in_map("items", *items));
     }
@@ -274,9 +296,14 @@ std::vector<document::ValueTree> gather_item_rows(const document::ValueTree::Map
       std::string data_path;
       Result<std::string> bytes = named_bytes(*name, folder, roots, false, data_path);
       Result<std::vector<document::ValueTree>> data_documents =
-          bytes ? load_yaml_documents(*bytes, data_path, nullptr, DuplicateKeys::Refuse) : Result<std::vector<document::ValueTree>>(fail(bytes.error()));
+          bytes ? load_yaml_documents(*bytes, data_path, nullptr, DuplicateKeys::Refuse, &gathered.data_places)
+                : Result<std::vector<document::ValueTree>>(fail(bytes.error()));
       if (data_documents) {
-        for (const document::ValueTree& document : *data_documents) collect_data_rows(document, *name, rows, report);
+        for (std::size_t d = 0; d < data_documents->size(); ++d) {
+          const std::size_t first = rows.size();
+          collect_data_rows((*data_documents)[d], *name, rows, report);
+          place_rows(gathered, first, (*data_documents)[d], data_path, gathered.data_places, d);
+        }
       } else {
         const bool outside = !bytes && bytes.error().code == kOutsideRootsCode;
         const bool loop = !bytes && bytes.error().code == kLinkLoopCode;
@@ -290,23 +317,29 @@ std::vector<document::ValueTree> gather_item_rows(const document::ValueTree::Map
       }
     }
   }
-  for (std::size_t i = 1; i < documents.size(); ++i) collect_item_rows(documents[i], rows, report);
-  return rows;
+  for (std::size_t i = 1; i < documents.size(); ++i) {
+    const std::size_t first = rows.size();
+    collect_item_rows(documents[i], rows, report);
+    place_rows(gathered, first, documents[i], path, places, i);
+  }
+  return gathered;
 }
 
 // Each row as an item of the cut list, a `use` row as the library's items it
 // names; a row that cannot be read is kept unread, too many items refuse the
 // file.
-Status add_item_rows(const std::vector<document::ValueTree>& rows, const ComponentLibrary& library,
+Status add_item_rows(const ItemRows& gathered, const ComponentLibrary& library,
                      const YamlItemContext& context, const std::string& path, document::Design& design, OpenReport& report) {
-  const auto add_item = [&](const document::ValueTree::Map& row) -> Status {
+  const auto add_item = [&](const document::ValueTree::Map& row, const ValuePlaces* places) -> Status {
     if (design.items.size() >= kMaxDesignItems)
       return fail(path + " holds more than " + std::to_string(kMaxDesignItems) + " items", "too_many_items");
-    KOLVO_TRY(document::CutListItem item, read_yaml_item(row, context, report, static_cast<std::uint32_t>(design.items.size())));
+    KOLVO_TRY(document::CutListItem item,
+              read_yaml_item(row, context, report, static_cast<std::uint32_t>(design.items.size()), places));
     design.items.push_back(std::move(item));
     return ok();
   };
-  for (const document::ValueTree& row : rows) {
+  for (std::size_t k = 0; k < gathered.rows.size(); ++k) {
+    const document::ValueTree& row = gathered.rows[k];
     std::optional<document::ValueTree::Map> map = params_from_map(row);
     if (!map) {
       report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, document::to_text(row), "an item row is not a mapping", row);
@@ -314,7 +347,7 @@ Status add_item_rows(const std::vector<document::ValueTree>& rows, const Compone
     }
     const document::ValueTree* use = map->find("use");
     if (use == nullptr) {
-      KOLVO_TRY_STATUS(add_item(*map));
+      KOLVO_TRY_STATUS(add_item(*map, k < gathered.places.size() ? &gathered.places[k] : nullptr));
       continue;
     }
     std::optional<definition::TomlValue> table = to_toml_value(document::ValueTree::map(*map));
@@ -327,7 +360,7 @@ Status add_item_rows(const std::vector<document::ValueTree>& rows, const Compone
     }
     for (const definition::TomlValue& resolved : *expanded) {
       if (std::optional<document::ValueTree::Map> item_row = params_from_map(doc_value_from_toml(resolved)))
-        KOLVO_TRY_STATUS(add_item(*item_row));
+        KOLVO_TRY_STATUS(add_item(*item_row, nullptr));
     }
   }
   return ok();
@@ -356,7 +389,8 @@ Result<document::Design> read_yaml_design(const std::string& path, const Catalog
   const std::vector<std::string> roots = roots_of(chain, path);
   const std::string folder = folder_of(path);
 
-  KOLVO_TRY(const std::vector<document::ValueTree> documents, read_yaml_file(path, chain.budget.get()));
+  std::vector<YamlPlaces> places;
+  KOLVO_TRY(const std::vector<document::ValueTree> documents, read_yaml_file(path, chain.budget.get(), &places));
   KOLVO_TRY(const document::ValueTree::Map design_map, read_design_map(documents, path));
 
   YamlItemContext context;
@@ -365,13 +399,13 @@ Result<document::Design> read_yaml_design(const std::string& path, const Catalog
   context.roots = roots;
   read_defaults(design_map, context, report);
   document::Design design;
-  read_stock(design_map, design, report);
+  read_stock(design_map, ValuePlaces{path, places.empty() ? nullptr : &places.front(), "/stock"}, design, report);
   context.assets = map_without_nulls(design_map.find("assets"));
   if (const document::ValueTree* product = design_map.find("product")) context.product = document::to_text(*product);
   if (const document::ParamValue* thickness = design.stock.params.find("T"); thickness != nullptr && thickness->number_if())
     context.thickness = *thickness->number_if();
 
-  const std::vector<document::ValueTree> rows = gather_item_rows(design_map, documents, folder, roots, report);
+  const ItemRows rows = gather_item_rows(design_map, documents, places, path, folder, roots, report);
   ComponentLibrary library;
   read_design_libraries(design_map.find("libraries"), folder, roots, catalog, library, report);
   read_inline_components(design_map.find("components"), folder, catalog, library, report);

@@ -77,14 +77,60 @@ std::int64_t saved_count(const document::ValueTree* value, std::int64_t absent) 
   return absent;
 }
 
-// The keys of the product's item form that take text or a list of texts.
-Result<std::set<std::string, std::less<>>> text_setting_keys(const product::Product& product) {
-  KOLVO_TRY(std::shared_ptr<const product::SettingsSchema> schema, product.item_settings_schema());
-  std::set<std::string, std::less<>> keys;
-  for (const document::SettingEntry& entry : schema->entries) {
-    if (entry.text() != nullptr || std::holds_alternative<document::TextListSetting>(entry.data)) keys.insert(entry.key());
+bool is_number(const document::ValueTree& value) {
+  return std::holds_alternative<std::int64_t>(value.value) || std::holds_alternative<double>(value.value);
+}
+
+bool is_collection(const document::ValueTree& value) {
+  return std::holds_alternative<document::ValueTree::Map>(value.value) ||
+         std::holds_alternative<document::ValueTree::List>(value.value);
+}
+
+// The value as the finding says it: "the list [1, a]", "the mapping {a=1}",
+// "the number 3", "the text \"abc\"", "the boolean yes".
+std::string value_phrase(const document::ValueTree& value) {
+  if (std::holds_alternative<document::ValueTree::Map>(value.value)) return "the mapping " + document::to_text(value);
+  if (std::holds_alternative<document::ValueTree::List>(value.value)) return "the list " + document::to_text(value);
+  const std::string written = value.written ? *value.written : document::to_text(value);
+  if (is_number(value)) return "the number " + written;
+  if (std::holds_alternative<bool>(value.value)) return "the boolean " + written;
+  return "the text \"" + written + "\"";
+}
+
+// What the setting takes, when the value is of a kind it cannot take.
+std::optional<std::string> unfit_kind(const document::SettingEntry& entry, const document::ValueTree& value) {
+  if (entry.number() != nullptr) {
+    if (is_number(value)) return std::nullopt;
+    return entry.number()->integer ? "a whole number" : "a number";
   }
-  return keys;
+  if (const document::ChoiceSetting* choice = entry.choice()) {
+    if (is_collection(value)) return "one of its choices";
+    if (std::holds_alternative<std::string>(value.value)) return std::nullopt;
+    // A number is a choice as the file writes it ("30"), a boolean as
+    // written or as "yes" or "no".
+    const std::string written = value.written ? *value.written : document::to_text(value);
+    const std::optional<document::ParamValue> read = to_param_value(value);
+    const std::string* flag = read && std::holds_alternative<bool>(value.value) ? read->text_if() : nullptr;
+    for (const std::string& option : choice->options)
+      if (option == written || (flag != nullptr && option == *flag)) return std::nullopt;
+    std::string options;
+    for (const std::string& option : choice->options) options += (options.empty() ? "" : ", ") + option;
+    return "one of its choices (" + options + ")";
+  }
+  if (entry.text() != nullptr) {
+    if (is_collection(value)) return "a text";
+    return std::nullopt;
+  }
+  const auto* list = std::get_if<document::ValueTree::List>(&value.value);
+  if (entry.int_list() != nullptr) {
+    bool numbers = list != nullptr;
+    for (const document::ValueTree& element : list ? *list : document::ValueTree::List{}) numbers = numbers && is_number(element);
+    return numbers ? std::nullopt : std::optional<std::string>("a list of whole numbers");
+  }
+  bool scalars = list != nullptr;
+  for (const document::ValueTree& element : list ? *list : document::ValueTree::List{})
+    scalars = scalars && !is_collection(element);
+  return scalars ? std::nullopt : std::optional<std::string>("a list of texts");
 }
 
 }  // namespace
@@ -93,16 +139,56 @@ void merge_param_maps(document::ValueTree::Map& target, const document::ValueTre
   for (const auto& [key, value] : source) target.insert_or_assign(key, value);
 }
 
+std::optional<std::string> unfit_value_finding(const document::SettingEntry* entry, std::string_view key,
+                                               const document::ValueTree& value, const ValuePlaces* places) {
+  if (entry == nullptr) return std::nullopt;
+  std::optional<std::string> takes = unfit_kind(*entry, value);
+  if (!takes) return std::nullopt;
+  return (places != nullptr ? places->at(key) : std::string()) + std::string(key) + " takes " + *takes + ", not " +
+         value_phrase(value);
+}
+
+const document::SettingEntry* find_form_entry(const document::SettingsSchema* form, std::string_view key) {
+  if (form == nullptr) return nullptr;
+  for (const document::SettingEntry& entry : form->entries)
+    if (entry.key() == key) return &entry;
+  return nullptr;
+}
+
+bool takes_as_written(const document::SettingEntry* entry, const document::ValueTree& value) {
+  if (entry == nullptr) return false;
+  return entry->text() != nullptr || entry->text_list() != nullptr || (entry->choice() != nullptr && is_number(value));
+}
+
+std::string ValuePlaces::at(std::string_view key) const {
+  if (places != nullptr) {
+    if (auto found = places->find(path + "/" + std::string(key)); found != places->end())
+      return file + " line " + std::to_string(found->second.line) + " column " + std::to_string(found->second.column) +
+             ": ";
+  }
+  return file.empty() ? std::string() : file + ": ";
+}
+
 document::ParamSet build_item_params(const document::ValueTree* params, const document::ValueTree::Map& defaults, std::uint32_t item,
-                           OpenReport& report, const std::set<std::string, std::less<>>& text_keys) {
+                           OpenReport& report, const document::SettingsSchema* form, const ValuePlaces* places) {
   document::ValueTree::Map merged = defaults;
   if (params != nullptr) {
     if (std::optional<document::ValueTree::Map> own = params_from_map(*params, true)) {
       // A null is the default to any setting but a text: it leaves the
       // defaults' value in place.
       document::ValueTree::Map given;
-      for (const auto& [key, value] : *own)
-        if (!value.is_null() || text_keys.contains(key)) given.insert_or_assign(key, value);
+      for (const auto& [key, value] : *own) {
+        const document::SettingEntry* entry = find_form_entry(form, key);
+        if (value.is_null() && !(entry != nullptr && (entry->text() != nullptr || entry->text_list() != nullptr))) continue;
+        if (std::optional<std::string> unfit = unfit_value_finding(entry, key, value, places)) {
+          // Taken, it would be read as another value or as none, and the
+          // default would stand in for it without a word; set aside, the
+          // default stands in with the finding, and a save writes it back.
+          report.keep_unreadable(IssueKind::INVALID_VALUE, item, key, *unfit, wrap_in_map("params", wrap_in_map(key, value)));
+          continue;
+        }
+        given.insert_or_assign(key, value);
+      }
       merge_param_maps(merged, given);
     } else {
       report.keep_unreadable(IssueKind::MALFORMED_ROW, item, "params", "not a mapping", wrap_in_map("params", *params));
@@ -110,7 +196,7 @@ document::ParamSet build_item_params(const document::ValueTree* params, const do
   }
   document::ParamSet values;
   for (const auto& [key, value] : merged) {
-    const bool text = text_keys.contains(key);
+    const bool text = takes_as_written(find_form_entry(form, key), value);
     if (value.is_null() && !text) continue;  // a default's null: no value at all
     if (std::optional<document::ParamValue> converted = text ? to_text_param_value(value) : to_param_value(value)) {
       values.insert_or_assign(key, std::move(*converted));
@@ -238,7 +324,7 @@ std::vector<document::Decal> read_yaml_decals(const document::ValueTree* decals,
 }
 
 Result<document::CutListItem> read_yaml_item(const document::ValueTree::Map& row, const YamlItemContext& context, OpenReport& report,
-                                   std::uint32_t item) {
+                                   std::uint32_t item, const ValuePlaces* places) {
   static constexpr std::string_view kRowKeys[] = {"product", "quantity", "params", "decals", "enabled", "mounts"};
   bool full = false;
   for (std::string_view key : kRowKeys) full = full || row.contains(key);
@@ -246,11 +332,17 @@ Result<document::CutListItem> read_yaml_item(const document::ValueTree::Map& row
   document::CutListItem made;
   made.product = current_product_id(*context.catalog, full ? text_of(row, "product", context.product) : context.product);
   const document::ValueTree whole_row = document::ValueTree::map(row);
-  std::set<std::string, std::less<>> text_keys;
+  std::shared_ptr<const product::SettingsSchema> form;
   if (std::shared_ptr<const product::Product> product = context.catalog->find_product(made.product)) {
-    KOLVO_TRY(text_keys, text_setting_keys(*product));
+    KOLVO_TRY(form, product->item_settings_schema());
   }
-  made.params = build_item_params(full ? row.find("params") : &whole_row, context.params, item, report, text_keys);
+  std::optional<ValuePlaces> params_places;
+  if (places != nullptr) {
+    params_places = *places;
+    if (full) params_places->path += "/params";
+  }
+  made.params = build_item_params(full ? row.find("params") : &whole_row, context.params, item, report, form.get(),
+                                  params_places ? &*params_places : nullptr);
 
   if (!context.decal_templates.empty()) {
     const document::ValueTree filled = fill_decal_templates(context.decal_templates, made.params, item, report);

@@ -22,6 +22,7 @@
 #include <iostream>
 #include <numbers>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,23 @@ bool reads_as_a_maker_sentence(const std::string& message) {
   return true;
 }
 
+// What a sentence gets wrong about its numbers, or empty: a figure of four or
+// more decimals (a formula's double, not a length a maker measures), a bound
+// of 0 ("use at most 0 dividers", "stand only 0 mm high": the thing cannot be
+// made at all, and the sentence should say what makes it so), or a range
+// whose first end lies past its second ("from 120 to 80 mm").
+std::string number_fault(const std::string& message) {
+  static const std::regex long_decimal("[0-9]\\.[0-9]{4,}");
+  if (std::regex_search(message, long_decimal)) return "a number of four or more decimals";
+  static const std::regex zero_bound("\\b(at most|only|up to|no more than|the|fit) 0(?![.,0-9])");
+  if (std::regex_search(message, zero_bound)) return "a bound of 0";
+  static const std::regex range("(?:between|from|or) (-?[0-9]+(?:\\.[0-9]+)?)(?: mm)? (?:and|to) (-?[0-9]+(?:\\.[0-9]+)?)");
+  for (std::sregex_iterator i(message.begin(), message.end(), range), end; i != end; ++i) {
+    if (std::stod((*i)[1].str()) > std::stod((*i)[2].str())) return "an empty range";
+  }
+  return "";
+}
+
 // The piece guard's own sentence ("The part "…" cannot be cut: …").
 bool caught_by_the_guard(const std::string& message) {
   return message.starts_with("The part \"") && message.find("\" cannot be cut: ") != std::string::npos;
@@ -113,6 +131,7 @@ bool judge_build(const Product& product, const Settings& settings, const std::st
     const Error& error = pieces.error();
     EXPECT_NE(error.code, "not_built") << where << ": " << error.message;
     EXPECT_TRUE(reads_as_a_maker_sentence(error.message)) << where << " refuses with: " << error.message;
+    EXPECT_EQ(number_fault(error.message), "") << where << " refuses with: " << error.message;
     // The soundness guard is the last word, not the answer: a piece it
     // refuses is one the builders drew wrong or the checks let through.
     EXPECT_FALSE(caught_by_the_guard(error.message)) << where << " builds a piece the guard refuses: "
@@ -126,6 +145,7 @@ bool judge_build(const Product& product, const Settings& settings, const std::st
   auto warnings = product.warnings(settings);
   EXPECT_TRUE(warnings.has_value()) << where << ": " << (warnings ? "" : warnings.error().message);
   if (!warnings) return true;
+  for (const std::string& text : *warnings) EXPECT_EQ(number_fault(text), "") << where << " warns: " << text;
   // The board's warning names a piece as people read it ("top bottom" for
   // the key "top_bottom"), in quotes.
   auto named_too_large = [&](const std::string& shown) {
@@ -253,7 +273,7 @@ void sweep_thickness(double step) {
       // A number past a hundredth is a formula's, not a maker's, figure.
       const bool unrounded = message.find("00000") != std::string::npos || message.find("99999") != std::string::npos;
       if (!reads_as_a_maker_sentence(message) || caught_by_the_guard(message) || pieces.error().code == "not_built" ||
-          unrounded)
+          unrounded || !number_fault(message).empty())
         verdict.faults.push_back(where + " refuses with: " + message);
     }
     return verdict;
@@ -414,6 +434,67 @@ TEST(CatalogSweepFindings, BuildSoundPieces) {
     for (const CutListEntry& entry : *pieces) {
       EXPECT_EQ(testing::catalog_piece_fault(entry.geometry), "") << where << ", " << entry.geometry.name;
     }
+  }
+}
+
+// The sentence judge on sentences of each kind it must catch, and on the
+// near misses a maker's sentence holds; then the settings at which a dense
+// sweep of every product's numbers (each pair at its ends, each number in
+// eighths of its range) heard a formula's figure, a bound of 0 or a range
+// turned round: each now says what the maker can change, in figures as the
+// form shows them.
+TEST(CatalogSentences, NumbersReadAsAMakerWritesThem) {
+  struct Judged {
+    const char* sentence;
+    const char* fault;
+  };
+  const std::vector<Judged> judged{
+      {"a 19.275 mm head at 9.192561784135634 runs off a 18.38512356827127 mm edge",
+       "a number of four or more decimals"},
+      {"3 dividers do not fit the 0 notches a 50 mm tray has at a 20 mm pitch: use at most 0 dividers", "a bound of 0"},
+      {"The boards would stand only 0 mm high in 5 mm stock", "a bound of 0"},
+      {"A 450 mm deck does not fit between the rails: give 0 or from 120 to 80.5 mm.", "an empty range"},
+      {"use between 391.72 and 3.28 mm", "an empty range"},
+      {"MOUNT_HOLE_D (2.0 mm) is narrower than the 3.175 mm TOOL", ""},
+      {"BOTTOM_TEXT fits this plate only 0.85 mm tall", ""},
+      {"write a number from 0 to 1 mm", ""},
+      {"only 7 × 40 mm fans fit this panel, not 12", ""},
+  };
+  for (const Judged& j : judged) EXPECT_EQ(number_fault(j.sentence), j.fault) << j.sentence;
+
+  struct Case {
+    const char* id;
+    const char* settings;  // as the sweep prints them
+    const char* stock;     // kStocks' name
+    const char* refusal;
+  };
+  const std::vector<Case> cases{
+      {"jack_o_lantern", "SIDES=10 WIDTH=100", "12 mm stock",
+       "A 100 mm pumpkin of 10 sides in 12 mm stock has walls too narrow for their feet: make it at least 103 mm "
+       "wide, give it fewer sides or use thinner stock."},
+      {"divider_tray", "SIZE=custom L=50", "12 mm stock",
+       "A 50 mm tray in 12 mm stock leaves its combs no room for a divider's notch: make the tray longer or use "
+       "thinner stock"},
+      {"divider", "H=20", "the default stock",
+       "A 20 mm box with 40 mm left clear above the boards leaves them no height at all in 5 mm stock: raise H or "
+       "lower ABOVE."},
+      {"rack_shelf_cantilever", "WIDTH=450", "the default stock",
+       "A 450 mm deck does not fit between the rails: give WIDTH 0 for the widest, or from 100 to 431.2 mm."},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Product> product = catalog_product(c.id);
+    ASSERT_NE(product, nullptr) << c.id;
+    const Stock* stock = nullptr;
+    for (const Stock& s : kStocks)
+      if (s.name == std::string_view(c.stock)) stock = &s;
+    ASSERT_NE(stock, nullptr) << c.stock;
+    Settings settings = with_settings_text(default_settings(static_cast<const DefinedProduct&>(*product)), c.settings);
+    for (const auto& [key, value] : stock->values) settings.set(key, value);
+    const std::string where = std::string(c.id) + " (" + c.settings + ") on " + c.stock;
+    auto pieces = product->cut_pieces(settings);
+    ASSERT_FALSE(pieces.has_value()) << where;
+    EXPECT_EQ(pieces.error().message, c.refusal) << where;
+    EXPECT_EQ(number_fault(pieces.error().message), "") << where;
   }
 }
 

@@ -115,8 +115,8 @@ TEST(CatalogTrays, TheTextsChecksRefuseWhatCannotBeBuilt) {
        {{"H", 55.0}},
        "The boards would stand only 4 mm high in 5 mm stock, too low for their half-depth notches: raise H or "
        "lower ABOVE."},
-      {"divider", {{"H", 30.0}}, "The boards would stand only 0 mm high in 5 mm stock, too low for their half-depth "
-                                 "notches: raise H or lower ABOVE."},
+      {"divider", {{"H", 30.0}}, "A 30 mm box with 40 mm left clear above the boards leaves them no height at all in 5 "
+                                 "mm stock: raise H or lower ABOVE."},
       {"divider",
        {{"X", 1.0}, {"Y", 1.0}},
        "A grid of one compartment has no boards: add compartments along or across."},

@@ -211,6 +211,48 @@ TEST(BoardAndDecalWarnings, ChecksThatFindNothing) {
   }
 }
 
+// With no bed size set, a pin row that seats a board wholly beyond its own
+// width or length from the machine's origin is named with the values that
+// put it there; a row near the origin, the default row, or a bed that is set
+// (its own check speaks) says nothing of it. The fixture's first board is
+// 600 x 400 with its holes 200 mm either side of its middle.
+TEST(BoardAndDecalWarnings, APinRowFarOffTheBoardWithNoBedIsNamed) {
+  const CheckFixture f;
+  using List = mark_base::SettingValue::List;
+  const std::string lead = "Board 1, seated on its alignment pins, starts at ";
+  const std::string tail =
+      " from the machine's origin, and no bed size is set to check that the machine reaches it; check the pin row's "
+      "settings, or set BED_X and BED_Y in the machine settings.";
+  const std::string far_y = "Y 4980.0 (PIN_ROW_Y 5000 mm less PIN_EDGE 20 mm), past its own 400 mm length";
+  const std::string far_x = "X 4900.0 (its pins at 5000 and 5400 mm of PIN_HOLES), past its own 600 mm width";
+  struct Case {
+    const char* name;
+    mark_base::Settings merged;
+    std::string warned;  // empty: no such warning
+  };
+  const std::vector<Case> cases = {
+      {"row far along Y", settings_of({{"PIN_HOLES", List{100.0, 500.0}}, {"PIN_ROW_Y", 5000.0}}), lead + far_y + tail},
+      {"holes far along X", settings_of({{"PIN_HOLES", List{5000.0, 5400.0}}}), lead + far_x + tail},
+      {"both", settings_of({{"PIN_HOLES", List{5000.0, 5400.0}}, {"PIN_ROW_Y", 5000.0}}),
+       lead + far_x + " and at " + far_y + tail},
+      {"a board's length out, to the millimetre", settings_of({{"PIN_HOLES", List{100.0, 500.0}}, {"PIN_ROW_Y", 420.0}}),
+       lead + "Y 400.0 (PIN_ROW_Y 420 mm less PIN_EDGE 20 mm), past its own 400 mm length" + tail},
+      {"a millimetre nearer", settings_of({{"PIN_HOLES", List{100.0, 500.0}}, {"PIN_ROW_Y", 419.0}}), ""},
+      {"row at the origin", settings_of({{"PIN_HOLES", List{100.0, 500.0}}, {"PIN_ROW_Y", 20.0}}), ""},
+      {"the default row", settings_of({}), ""},
+      {"a bed is set", settings_of({{"PIN_HOLES", List{100.0, 500.0}}, {"PIN_ROW_Y", 5000.0}, {"BED_Y", 9000.0}}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = board_and_decal_warnings(f.stock(), c.merged, settings_of({}), f.items, f.ids);
+    ASSERT_TRUE(found) << found.error().text();
+    std::vector<std::string> warned;
+    for (const CamWarning& warning : *found)
+      if (warning.code == "pin_row_off_board") warned.push_back(warning.message);
+    EXPECT_EQ(warned, c.warned.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warned});
+  }
+}
+
 constexpr const char* kScoring =
     "The board's edges are to be scored before the router cuts them, but no veneer tool is chosen to score them. "
     "Choose a laser tool for the veneer pass, or set Score edges with engraver to None.";

@@ -205,8 +205,30 @@ bool DocBuilder::fits_depth(std::size_t height) {
   return false;
 }
 
+std::optional<std::string> DocBuilder::note_place(const YamlEvent& event) {
+  // A design's values are found a few levels down ("/items/0/params/W"); a
+  // text from anyone may nest 256 levels of long keys, so places are kept
+  // only that far down and for short paths, or they would cost far more
+  // than the text.
+  constexpr std::size_t kPlacedDepth = 4;
+  constexpr std::size_t kPlacedPathBytes = 256;
+  std::string path;
+  if (!frames_.empty()) {
+    const Frame& top = frames_.back();
+    if (!top.placed || frames_.size() > kPlacedDepth || (top.is_map && !top.pending_key)) return std::nullopt;
+    path = top.path + "/" + (top.is_map ? *top.pending_key : std::to_string(top.elements.size()));
+    if (path.size() > kPlacedPathBytes) return std::nullopt;
+  }
+  if (places_.size() <= documents_.size()) places_.resize(documents_.size() + 1);
+  places_[documents_.size()].try_emplace(path, YamlPlace{event.line, event.column});
+  return path;
+}
+
 void DocBuilder::on_event(const YamlEvent& event) {
   if (stop_ != Stop::None) return;
+  std::optional<std::string> path;
+  if (record_places_ && event.kind != YamlEvent::Kind::SequenceEnd && event.kind != YamlEvent::Kind::MappingEnd)
+    path = note_place(event);
   switch (event.kind) {
     case YamlEvent::Kind::Alias: {
       auto found = anchors_.find(event.anchor);
@@ -233,6 +255,10 @@ void DocBuilder::on_event(const YamlEvent& event) {
       Frame frame;
       frame.is_map = event.kind == YamlEvent::Kind::MappingStart;
       frame.anchor = event.anchor;
+      if (path) {
+        frame.path = std::move(*path);
+        frame.placed = true;
+      }
       frames_.push_back(std::move(frame));
       return;
     }

@@ -34,7 +34,18 @@ struct YamlEvent {
   std::string_view text;     // scalars
   bool plain = true;         // scalars: plain style (not quoted, literal or folded)
   std::string_view tag;      // scalars: the resolved tag ("tag:yaml.org,2002:str"), empty when none
+  std::size_t line = 0;      // where the node starts, from 1 (0: not known)
+  std::size_t column = 0;
 };
+
+// Where each value of a document starts, by its path from the document's root:
+// "" for the root, "/items/0/params/W" for a value under keys and list places.
+// A merged or aliased value stands where the alias or the merge key is written.
+struct YamlPlace {
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
+using YamlPlaces = std::unordered_map<std::string, YamlPlace>;
 
 // A scalar that is not plain, or tagged ...str, is Text; then null, booleans,
 // integers (bases 16, 8, 2 and 10), reals, each keeping its text as
@@ -60,6 +71,11 @@ class DocBuilder {
   void refuse_duplicate_keys() { refuse_duplicates_ = true; }
   // The key that stopped the builder, when it stopped for one.
   const std::string& duplicate_key() const { return duplicate_key_; }
+
+  // From now on each value's place is kept (one map a document), for
+  // findings that name the line and column a value is written at.
+  void record_places() { record_places_ = true; }
+  std::vector<YamlPlaces> take_places() && { return std::move(places_); }
 
   // Why the builder stopped taking events, if it did.
   Stop stopped() const { return stop_; }
@@ -88,6 +104,8 @@ class DocBuilder {
     std::optional<std::string> pending_key;
     std::uint64_t anchor = 0;
     Weight weight;  // of the children so far
+    std::string path;     // with record_places, when `placed`
+    bool placed = false;  // its children's places are kept
   };
   struct Anchored {
     document::ValueTree value;
@@ -98,6 +116,9 @@ class DocBuilder {
   bool fits_depth(std::size_t height);
   void insert_node(document::ValueTree value, std::uint64_t anchor, const Weight& weight);
   void end_collection();
+  // The path of the node an event starts, kept with its place; none for a
+  // mapping's key.
+  std::optional<std::string> note_place(const YamlEvent& event);
 
   std::size_t max_values_ = kMaxYamlValues;
   std::size_t max_text_bytes_ = kMaxYamlTextBytes;
@@ -107,6 +128,8 @@ class DocBuilder {
   bool refuse_duplicates_ = false;
   std::string duplicate_key_;
   std::vector<document::ValueTree> documents_;
+  bool record_places_ = false;
+  std::vector<YamlPlaces> places_;
   std::vector<Frame> frames_;
   std::unordered_map<std::uint64_t, Anchored> anchors_;
 };

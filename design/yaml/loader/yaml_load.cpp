@@ -194,6 +194,8 @@ Result<std::vector<document::ValueTree>> parse_text(std::string_view text, std::
       default:
         continue;
     }
+    built.line = event->start_mark.line + 1;
+    built.column = event->start_mark.column + 1;
     builder.on_event(built);
     switch (builder.stopped()) {
       case DocBuilder::Stop::None:
@@ -216,7 +218,8 @@ Result<std::vector<document::ValueTree>> parse_text(std::string_view text, std::
 }  // namespace
 
 Result<std::vector<document::ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
-                                                   YamlAllowance* allowance, DuplicateKeys duplicates) {
+                                                   YamlAllowance* allowance, DuplicateKeys duplicates,
+                                                   std::vector<YamlPlaces>* places) {
   const bool values_shared = allowance != nullptr && allowance->values < kMaxYamlValues;
   const bool bytes_shared = allowance != nullptr && allowance->bytes < kMaxInflatedBytes;
   const std::size_t max_values = values_shared ? allowance->values : kMaxYamlValues;
@@ -238,6 +241,7 @@ Result<std::vector<document::ValueTree>> load_yaml_documents(std::string_view by
   if (std::optional<std::string> bad = unicode::utf8_error(bytes)) return fail(invalid + *bad);
   DocBuilder builder(max_values, bytes_shared ? std::min(kMaxYamlTextBytes, max_bytes) : kMaxYamlTextBytes);
   if (duplicates == DuplicateKeys::Refuse) builder.refuse_duplicate_keys();
+  if (places != nullptr) builder.record_places();
   Result<std::vector<document::ValueTree>> documents = parse_text(bytes, name, invalid, builder);
   if (!documents) {
     if (values_shared && builder.stopped() == DocBuilder::Stop::TooManyValues) {
@@ -246,6 +250,7 @@ Result<std::vector<document::ValueTree>> load_yaml_documents(std::string_view by
     if (bytes_shared && builder.stopped() == DocBuilder::Stop::TooMuchText) return fail(too_much_text);
     return documents;
   }
+  if (places != nullptr) *places = std::move(builder).take_places();
   if (allowance != nullptr) {
     allowance->used_values += builder.values_made();
     allowance->used_bytes += std::max(bytes.size(), builder.text_made());

@@ -41,8 +41,10 @@ struct YamlAllowance {
   std::size_t used_values = 0;
   std::size_t used_bytes = 0;
 };
+// With `places`, each document's value places (doc_builder.h), in document order.
 Result<std::vector<document::ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
                                                    YamlAllowance* allowance = nullptr,
-                                                   DuplicateKeys duplicates = DuplicateKeys::LaterWins);
+                                                   DuplicateKeys duplicates = DuplicateKeys::LaterWins,
+                                                   std::vector<YamlPlaces>* places = nullptr);
 
 }  // namespace kolvo::design::yaml

@@ -115,6 +115,34 @@ TEST_F(HostileFiles, EachEndsInItsMessage) {
   }
 }
 
+// Places are kept for the few levels a design's values stand at, and for short
+// paths only: 200 levels of 200-letter keys over many values keep a handful,
+// not a path of 40,000 bytes for each value.
+TEST(HostileTexts, ValuePlacesStayFewUnderDeepLongKeys) {
+  const std::string key(200, 'k');
+  std::string text;
+  for (int level = 0; level < 200; ++level) text += "{" + key + ": ";
+  text += "[";
+  for (int i = 0; i < 5000; ++i) text += "1, ";
+  text += "1]";
+  for (int level = 0; level < 200; ++level) text += "}";
+  std::vector<YamlPlaces> places;
+  Result<std::vector<document::ValueTree>> loaded =
+      load_yaml_documents(text, "deep.yaml", nullptr, DuplicateKeys::LaterWins, &places);
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  ASSERT_EQ(places.size(), 1u);
+  std::size_t bytes = 0;
+  for (const auto& [path, place] : places.front()) bytes += path.size();
+  EXPECT_LE(places.front().size(), 2u);
+  EXPECT_LE(bytes, 256u);
+  // A design's own depth is kept, at the place PyYAML gives too.
+  ASSERT_TRUE(load_yaml_documents("items:\n  - params: {W: [1]}\n", "d.yaml", nullptr, DuplicateKeys::LaterWins, &places));
+  ASSERT_EQ(places.size(), 1u);
+  ASSERT_TRUE(places.front().contains("/items/0/params/W"));
+  EXPECT_EQ(places.front().at("/items/0/params/W").line, 2u);
+  EXPECT_EQ(places.front().at("/items/0/params/W").column, 17u);
+}
+
 TEST(HostileTexts, AtTheValueCapAllIsKept) {
   // A list of n scalars is n + 1 values; an anchored one is copied into the
   // anchor table too, and each alias copy counts again.

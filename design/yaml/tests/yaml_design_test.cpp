@@ -100,7 +100,8 @@ TEST_F(YamlDesigns, RowsFromEverySource) {
   ASSERT_EQ(design->layout.size(), 1u);
   EXPECT_EQ(design->layout[0].rotation, 270);
   EXPECT_EQ(issues(),
-            "INVALID_VALUE SHEET_W: {a=1} is not a stock value; kept as written | "
+            "INVALID_VALUE SHEET_W: " + (folder_ / "main.yaml").string() + " line 1 column 24: SHEET_W takes a number, not the "
+            "mapping {a=1}; kept as written | "
             "MALFORMED_ROW document: a document holds no item rows; kept as written | "
             "MALFORMED_ROW [1, 2]: an item row is not a mapping; kept as written | "
             "MISSING_REFERENCE nothing: unknown component: nothing; kept as written");

@@ -167,6 +167,12 @@ CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mar
     return fail("H " + fixed(layout.h, 0) + " mm leaves the combs no room for notches");
   }
   const std::size_t notches = divider_slot_positions(layout).size();
+  // No notch at all is the tray's length against its walls, whatever the
+  // pitch: "use at most 0 dividers" would send the maker to the wrong value.
+  if (notches == 0 && layout.dividers > 0) {
+    return fail("A " + format_display(layout.l) + " mm tray in " + format_display(t) +
+                " mm stock leaves its combs no room for a divider's notch: make the tray longer or use thinner stock");
+  }
   if (notches < layout.dividers) {
     return fail(std::to_string(layout.dividers) + " dividers do not fit the " + std::to_string(notches) +
                 (notches == 1 ? " notch a " : " notches a ") + fixed(layout.l, 0) + " mm tray has at a " +

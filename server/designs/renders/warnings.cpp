@@ -224,6 +224,46 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
   }
 }
 
+// With no bed size set nothing says whether the machine reaches a board seated
+// on its pins, and a row typed far out (PIN_ROW_Y 5000 for 50) would move
+// every board there without a word. A board that, seated on its pins, starts
+// further from the machine's origin than its own width or length is most
+// likely such a slip: it is named with the values that put it there. Only a
+// row the settings give is judged, as the bed's own check does.
+void pin_row_off_board_warnings(const WarningStock& stock, const mark_base::Settings& merged,
+                                const document::PinRow& row, std::vector<CamWarning>& out) {
+  if (merged.find("PIN_HOLES") == nullptr && merged.find("PIN_ROW_Y") == nullptr) return;
+  const job::JobNest& job = *stock.job;
+  const double w = job.sheet.width;
+  const double l = job.sheet.length;
+  const double y_start = row.row_y - row.edge;
+  for (std::size_t b = 0; b < job.boards.size() && b < job.board_marks.size(); ++b) {
+    const std::vector<geometry::Point> pins = exporting::pin_hole_centres(job.board_marks[b]);
+    if (pins.empty()) continue;
+    const std::optional<std::pair<double, double>> seat = document::seat_pin_pair(row.holes, w, w / 2 - pins.front().x);
+    if (!seat) continue;
+    const double x_start = (seat->first + seat->second) / 2 - w / 2;
+    std::vector<std::string> beyond;
+    if (x_start >= w)
+      beyond.push_back("X " + format_fixed(x_start, 1) + " (its pins at " + format_display(seat->first) + " and " +
+                       format_display(seat->second) + " mm of PIN_HOLES), past its own " + format_display(w) +
+                       " mm width");
+    if (y_start >= l)
+      beyond.push_back("Y " + format_fixed(y_start, 1) + " (PIN_ROW_Y " + format_display(row.row_y) +
+                       " mm less PIN_EDGE " + format_display(row.edge) + " mm), past its own " + format_display(l) +
+                       " mm length");
+    if (beyond.empty()) continue;
+    std::string where = beyond.front();
+    if (beyond.size() == 2) where += " and at " + beyond.back();
+    out.push_back({"pin_row_off_board",
+                   "Board " + std::to_string(b + 1 + stock.board_offset) +
+                       ", seated on its alignment pins, starts at " + where +
+                       " from the machine's origin, and no bed size is set to check that the machine reaches it; "
+                       "check the pin row's settings, or set BED_X and BED_Y in the machine settings.",
+                   std::nullopt});
+  }
+}
+
 }  // namespace
 
 EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock& stock, const mark_base::Settings& merged,
@@ -243,7 +283,11 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
 
   const double bed_x = merged.number("BED_X", 0.0);
   const double bed_y = merged.number("BED_Y", 0.0);
-  if (bed_x > 0.0 || bed_y > 0.0) {
+  if (!(bed_x > 0.0) && !(bed_y > 0.0)) {
+    Result<document::PinRow> row = document::pin_row_settings(merged);
+    if (!row) return fail(EditFailure::invalid(row.error().message));
+    pin_row_off_board_warnings(stock, merged, *row, out);
+  } else {
     Result<document::PinRow> row = document::pin_row_settings(merged);
     if (!row) return fail(EditFailure::invalid(row.error().message));
     const double w = job.sheet.width;

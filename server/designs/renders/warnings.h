@@ -31,7 +31,8 @@ struct WarningStock {
   std::size_t board_offset = 0;
 };
 
-// In the order board_not_pinned, board_off_bed, decal_overlaps_cutout.
+// In the order board_not_pinned, board_off_bed (or, with no bed size set,
+// pin_row_off_board), decal_overlaps_cutout.
 // `merged` is the stock's settings with the machine's over them; `items` the
 // copies a rebuild sees (unbuildable ones disabled), `item_ids` their ids in
 // order (no sentence names an id: an item is its place and product). Only the

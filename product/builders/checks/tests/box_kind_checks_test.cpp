@@ -238,6 +238,9 @@ TEST(DividerTrayCheck, NotchesCombsAndSize) {
   EXPECT_EQ(divider_tray(200, 60, 40, 6), "6 dividers do not fit the 5 notches a 200 mm tray has at a 40 mm pitch: use at most 5 dividers, a smaller "
                                           "pitch or a longer tray");
   EXPECT_EQ(divider_tray(200, 60, 40, 5), "no objection");
+  // floor((30 − 12 − 18.2) / 40) + 1 = 0: no pitch makes a notch fit.
+  EXPECT_EQ(divider_tray(30, 60, 40, 1), "A 30 mm tray in 6 mm stock leaves its combs no room for a divider's notch: "
+                                         "make the tray longer or use thinner stock");
   EXPECT_EQ(divider_tray(200, 60, 40, 6, "front"), "no objection");
   EXPECT_EQ(divider_tray(12, 60, 40, 1), "tray is too small for its 6 mm walls: inside size is 0 × 108 × 54 mm; make it larger or use thinner stock");
   // The comb is at least 2T + 1 + web high: a web always fits below its

@@ -10,6 +10,13 @@
 #include "definition/expr/eval.h"
 
 namespace kolvo::product {
+namespace {
+
+// A length in a sentence, to the hundredth a maker measures to: the edge of a
+// slanted panel is a formula's long decimal otherwise.
+std::string hundredths(double mm) { return format_display(std::round(mm * 100.0) / 100.0); }
+
+}  // namespace
 
 using geometry::Point;
 
@@ -48,8 +55,8 @@ Result<geometry::Polygon> grow_t_slide_foot(geometry::Polygon outline, std::size
   const double length = std::hypot(b.x - a.x, b.y - a.y);
   const double hw = spec.head_width / 2;
   if (position - hw < 0 || position + hw > length) {
-    return fail("a " + format_display(spec.head_width) + " mm head at " + format_display(position) +
-                " runs off a " + format_display(length) + " mm edge");
+    return fail("a " + hundredths(spec.head_width) + " mm head at " + hundredths(position) +
+                " runs off a " + hundredths(length) + " mm edge");
   }
   const double nw = spec.neck_width / 2;
   const double nh = spec.neck_height;

@@ -10,6 +10,13 @@
 #include "part/polygon_parts.h"
 
 namespace kolvo::product {
+namespace {
+
+// A length in a sentence, to the hundredth a maker measures to: the edge of a
+// slanted panel is a formula's long decimal otherwise.
+std::string hundredths(double mm) { return format_display(std::round(mm * 100.0) / 100.0); }
+
+}  // namespace
 
 using geometry::EdgeArc;
 using geometry::Point;
@@ -36,8 +43,8 @@ Result<Polygon> grow_twist_lock(const Polygon& outline, std::size_t edge, double
   const double s = position - profile.head_width / 2;
   const double e = position + profile.head_width / 2;
   if (!(s >= 0) || !(e <= length)) {
-    return fail("a " + format_display(profile.head_width) + " mm head at " + format_display(position) +
-                " runs off a " + format_display(length) + " mm edge");
+    return fail("a " + hundredths(profile.head_width) + " mm head at " + hundredths(position) +
+                " runs off a " + hundredths(length) + " mm edge");
   }
   const double r = profile.round;
   const double w = profile.hook;

@@ -94,6 +94,17 @@ void expect_alone_and_whole(const TempFolder& folder, const std::string& path, c
             "ok\ndelete\n" + quantity + "\n");
 }
 
+// Another design's log: a commit of 40 more on each item, killed before its
+// close, in a file longer than the design's. The design's path.
+std::string another_designs_log(const TempFolder& folder) {
+  const std::string other = saved(folder, "other.kolvo", 3, 300);
+  EXPECT_EQ(crafted::run_sqlite3(other, "CREATE TABLE big (x BLOB); INSERT INTO big VALUES (zeroblob(50000)); "
+                                        "PRAGMA journal_mode=WAL;"),
+            "");
+  python(killed_after_commit("UPDATE item SET quantity = quantity + 40; UPDATE big SET x = zeroblob(50001)"), other);
+  return other;
+}
+
 // Each way another program in WAL mode commits after this design read the
 // file: the save over it is refused and the files stay as the other left
 // them; the next open reads the commit as SQLite does, and a save then
@@ -187,13 +198,7 @@ TEST(WalBesideDesign, ALogNotTheFilesIsSetAsideAndNoSaveLeavesIt) {
   ASSERT_TRUE(have_sqlite_cli());
   ASSERT_TRUE(test_support::have_tool("python3"));
   TempFolder folder;
-  // Another design's log: a commit of 40 more on each item, killed before
-  // its close, in a file longer than the design's.
-  const std::string other = saved(folder, "other.kolvo", 3, 300);
-  ASSERT_EQ(crafted::run_sqlite3(other, "CREATE TABLE big (x BLOB); INSERT INTO big VALUES (zeroblob(50000)); "
-                                        "PRAGMA journal_mode=WAL;"),
-            "");
-  python(killed_after_commit("UPDATE item SET quantity = quantity + 40; UPDATE big SET x = zeroblob(50001)"), other);
+  const std::string other = another_designs_log(folder);
   ASSERT_TRUE(fs::exists(other + "-wal"));
   const struct {
     const char* name;
@@ -270,12 +275,7 @@ TEST(WalBesideDesign, ASaveCutAtEveryStepLeavesTheOldDesignOrTheNewAsSqliteReads
   ASSERT_TRUE(have_sqlite_cli());
   ASSERT_TRUE(test_support::have_tool("python3"));
   TempFolder folder;
-  // Another design's log, as the test above makes it.
-  const std::string other = saved(folder, "other.kolvo", 3, 300);
-  ASSERT_EQ(crafted::run_sqlite3(other, "CREATE TABLE big (x BLOB); INSERT INTO big VALUES (zeroblob(50000)); "
-                                        "PRAGMA journal_mode=WAL;"),
-            "");
-  python(killed_after_commit("UPDATE item SET quantity = quantity + 40; UPDATE big SET x = zeroblob(50001)"), other);
+  const std::string other = another_designs_log(folder);
   ASSERT_TRUE(fs::exists(other + "-wal"));
   const struct {
     const char* name;

@@ -170,23 +170,6 @@ Status check_application_id(Connection& copy) {
   return ok();
 }
 
-// The eight bytes a rollback journal's header begins with (and, when it
-// names a super-journal, ends with).
-constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-
-// A rollback journal that SQLite would play back: a regular file beside the
-// design that begins with the journal's magic number (a journal emptied or
-// zeroed by a finished save does not).
-bool has_hot_journal(const std::string& journal) {
-  struct stat info{};
-  if (::lstat(journal.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 28) return false;
-  const UniqueFd fd(::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd.valid()) return false;
-  unsigned char head[8] = {};
-  return ::pread(fd.get(), head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-         std::memcmp(head, kJournalMagic, sizeof kJournalMagic) == 0;
-}
-
 // Copies `size` bytes of `from` (from its start) to the end of `to`.
 Status copy_bytes(int from, int to, std::size_t size) {
   std::vector<char> buffer(std::size_t{1} << 20);
@@ -239,126 +222,6 @@ Status write_private_file(const std::string& path, int from, std::size_t size) {
   const UniqueFd to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!to.valid()) return fail(std::strerror(errno));
   return copy_bytes(from, to.get(), size);
-}
-
-// A rollback journal beside the design, open for reading.
-struct JournalFile {
-  UniqueFd fd;
-  std::size_t size = 0;
-};
-
-Result<JournalFile> open_journal(const std::string& journal) {
-  UniqueFd fd(::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd.valid()) return fail(std::string("it cannot be read: ") + std::strerror(errno));
-  struct stat info{};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail("it is not a regular file");
-  if (info.st_size > 2 * MAX_DESIGN_FILE_BYTES) return fail("it is larger than any design's journal");
-  return JournalFile{std::move(fd), static_cast<std::size_t>(info.st_size)};
-}
-
-std::uint32_t big_endian(const unsigned char* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-         std::uint32_t{bytes[3]};
-}
-
-bool read_exactly(int fd, void* into, std::size_t size, std::size_t at) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, static_cast<char*>(into) + got, size - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Why the journal is not this file's, or none when it is. A journal belongs
-// to the file when its header is one SQLite writes for it (the file's page
-// size, a sector size SQLite uses, the file's size before the change) and
-// every page it holds, as far as SQLite would play it back (the count its
-// header gives, each record's checksum sound), is a page of this file; its
-// copy of the first page, when it holds one, is this file's header as it was
-// (the change counter the file has, or one less). Anything else is another
-// file's journal, or no journal: SQLite would play it into the file all the
-// same, which is why it is only ever judged here.
-std::optional<std::string> journal_mismatch(const DesignFile& file, const JournalFile& journal) {
-  unsigned char head[100] = {};
-  if (file.size() < sizeof head || !read_exactly(file.fd(), head, sizeof head, 0)) return "the file has no header";
-  const std::uint32_t raw_page = (std::uint32_t{head[16]} << 8) | head[17];
-  const std::uint32_t page_size = raw_page == 1 ? 65536 : raw_page;
-  if (page_size < 512 || (page_size & (page_size - 1)) != 0) return "the file has no page size";
-  const std::size_t file_pages = file.size() / page_size;
-  unsigned char header[28] = {};
-  if (journal.size < sizeof header || !read_exactly(journal.fd.get(), header, sizeof header, 0)) {
-    return "it is too short to be a journal";
-  }
-  const std::uint32_t records = big_endian(header + 8);
-  const std::uint32_t nonce = big_endian(header + 12);
-  const std::uint32_t size_before = big_endian(header + 16);
-  const std::uint32_t sector = big_endian(header + 20);
-  const std::uint32_t journal_page = big_endian(header + 24);
-  if (journal_page != page_size) {
-    return "its pages are of " + std::to_string(journal_page) + " bytes, the file's of " + std::to_string(page_size);
-  }
-  if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0) return "its header gives no sector size";
-  if (size_before == 0) return "it gives the file no size before the change";
-  const std::size_t record_size = std::size_t{page_size} + 8;
-  std::size_t held = journal.size > sector ? (journal.size - sector) / record_size : 0;
-  if (records != 0xFFFFFFFFu) held = std::min<std::size_t>(held, records);
-  std::vector<unsigned char> record(record_size);
-  for (std::size_t k = 0; k < held; ++k) {
-    if (!read_exactly(journal.fd.get(), record.data(), record_size, sector + k * record_size)) break;
-    const std::uint32_t page = big_endian(record.data());
-    const unsigned char* data = record.data() + 4;
-    std::uint32_t sum = nonce;
-    for (std::size_t i = page_size - 200; i > 0; i = i > 200 ? i - 200 : 0) sum += data[i];
-    // SQLite stops its playback at the first record that is not sound.
-    if (page == 0 || sum != big_endian(data + page_size)) break;
-    if (page > size_before) {
-      return "it holds page " + std::to_string(page) + ", past the " + std::to_string(size_before) +
-             " pages it gives the file";
-    }
-    if (page > file_pages) return "it holds page " + std::to_string(page) + ", past the file's end";
-    if (page == 1) {
-      const std::uint32_t counter = big_endian(head + 24);
-      const std::uint32_t was = big_endian(data + 24);
-      if (std::memcmp(data, head, 16) != 0 || data[16] != head[16] || data[17] != head[17]) {
-        return "its copy of the first page is not a header of this file";
-      }
-      if (counter != was && counter != was + 1) return "its copy of the first page is of another version of a file";
-    }
-  }
-  return std::nullopt;
-}
-
-// A write-ahead log beside the design, open for reading (through a link, as
-// SQLite follows one).
-Result<JournalFile> open_wal(const std::string& wal) {
-  UniqueFd fd(::open(wal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return fail(std::string(std::strerror(errno)));
-  struct stat info{};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail("it is not a regular file");
-  if (info.st_size > MAX_WAL_FILE_BYTES) {
-    return fail("it is larger than " + std::to_string(MAX_WAL_FILE_BYTES >> 20) + " MiB");
-  }
-  return JournalFile{std::move(fd), static_cast<std::size_t>(info.st_size)};
-}
-
-// Why a log SQLite would play is not this file's, or none when it may be.
-// SQLite writes a log only for a file in WAL mode (it sets the file's header
-// to say so before its first frame), in the file's page size.
-std::optional<std::string> wal_mismatch(const DesignFile& file, const WalIdentity& wal) {
-  unsigned char head[100] = {};
-  if (file.size() < sizeof head || !read_exactly(file.fd(), head, sizeof head, 0)) return "the file has no header";
-  if (head[18] != 2 || head[19] != 2) {
-    return "the file is not in WAL mode, and SQLite writes a log only for a file in WAL mode";
-  }
-  const std::uint32_t raw_page = (std::uint32_t{head[16]} << 8) | head[17];
-  const std::uint32_t page_size = raw_page == 1 ? 65536 : raw_page;
-  if (wal.page_size != page_size) {
-    return "its pages are of " + std::to_string(wal.page_size) + " bytes, the file's of " + std::to_string(page_size);
-  }
-  return std::nullopt;
 }
 
 // The name of a file beside the design, as a finding's subject.
@@ -528,7 +391,7 @@ Result<LockedRead> read_under_lock(const std::string& path, const DesignFile& fi
       std::optional<JournalFile> journal_file;
       if (!reserved_by_another(locked.fd()) && has_hot_journal(journal)) {
         auto opened = open_journal(journal);
-        std::optional<std::string> mismatch = opened ? journal_mismatch(locked, *opened) : opened.error().message;
+        std::optional<std::string> mismatch = opened ? journal_mismatch(locked.fd(), locked.size(), *opened) : opened.error().message;
         if (mismatch) {
           read.journal = BesideUse::SetAside;
           read.journal_reason = std::move(*mismatch);
@@ -539,7 +402,7 @@ Result<LockedRead> read_under_lock(const std::string& path, const DesignFile& fi
       }
       std::optional<JournalFile> wal_file;
       if (identity->wal.frames > 0) {
-        if (std::optional<std::string> mismatch = wal_mismatch(locked, identity->wal)) {
+        if (std::optional<std::string> mismatch = wal_mismatch(locked.fd(), locked.size(), identity->wal)) {
           read.wal = BesideUse::SetAside;
           read.wal_reason = std::move(*mismatch);
         } else {
@@ -603,7 +466,10 @@ Result<document::Design> open_sqlite(const std::string& path, const DesignFile& 
   // it says nothing of the file.
   const std::string stopped = "the open of " + shown(path) + " was stopped before it ended";
   KOLVO_TRY(LockedRead locked, read_under_lock(path, file, not_kolvo, stopped));
-  if (opened != nullptr) opened->identity = locked.identity;
+  if (opened != nullptr) {
+    opened->identity = locked.identity;
+    opened->set_aside = {locked.journal == BesideUse::SetAside, locked.wal == BesideUse::SetAside};
+  }
   Connection copy = std::move(*locked.copy);
   if (Status limited = copy.limit_for_outside_file(); !limited) return fail(limited.error());
   // What SQLite says of a damaged file ("*** in database main *** On tree

@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "design/catalog.h"
 #include "document/design_document.h"
+#include "design/store/beside_files.h"
 #include "design/store/file_guard.h"
 #include "design/store/kept_tables.h"
 #include "design/store/open_budget.h"
@@ -86,6 +87,8 @@ struct OpenedFile {
   // What the file holds that this version does not read, for every save of
   // the design to write back (kept_tables.h); none when there is nothing.
   std::shared_ptr<const KeptFileParts> kept;
+  // What beside the file the open set aside unplayed.
+  BesideSetAside set_aside;
 };
 
 // The design in the newest conventions; notes are appended to `notes`.

@@ -15,6 +15,7 @@
 #include "document/item_quantity.h"
 #include "design/store/design_writer.h"
 #include "base/unique_fd.h"
+#include "design/store/beside_files.h"
 #include "design/store/file_guard.h"
 #include "design/store/file_replace.h"
 #include "design/store/kept_tables.h"
@@ -297,10 +298,11 @@ void keep_owner(int fd, const struct stat& old_file) {
   if (owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) (void)::fchown(fd, owner, group);
 }
 
-// What SQLite would play into a file of this name: a journal, a write-ahead
-// log and its index left by another program (or by the old file). Removed
-// while the new file is held under SQLite's exclusive lock, so no SQLite
-// program opens the new file beside them.
+// What is left beside the new file once it has the name: an emptied
+// journal and log, and the log's index, which SQLite would play nothing from
+// (clear_beside saw to that). Removed while the new file is held under
+// SQLite's exclusive lock, so no SQLite program opens the new file beside
+// them.
 void remove_played_beside(const std::string& target) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) remove_quietly(target + suffix);
 }
@@ -413,6 +415,16 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
       }
     }
   }
+  // What SQLite would play into a file of this name goes before the rename,
+  // while no SQLite program can open the old file: the old file's own
+  // journal and log taken into it, any other removed. After the rename only
+  // what plays nothing is left, so a kill at any step leaves a file that
+  // SQLite reads as the old design or the new one.
+  if (copied && (!held || held->writable)) copied = clear_beside(place.absolute, held ? held->fd.get() : -1, own ? guard.set_aside : BesideSetAside{});
+  if (copied && held && !held->writable && sqlite_would_play_beside(place.absolute)) {
+    copied = fail("another program's latest changes are beside the file (in its journal or its log), and this "
+                  "program cannot write the file to take them in: save it under another name");
+  }
   if (copied) copied = rename_over(temporary, place.absolute);
   if (!copied) {
     fresh_lock.reset();
@@ -420,9 +432,6 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
     remove_quietly(journal);
     return fail(cannot + copied.error().message);
   }
-  // A journal or log another program (or the old file) left beside the
-  // target belongs to a file that is gone: beside the new one, the next
-  // program to open the file would play it in.
   remove_played_beside(place.absolute);
   fresh_lock.reset();
   Status synced = sync_folder(place.folder);

@@ -15,6 +15,7 @@
 #include "design/catalog.h"
 #include "document/design_document.h"
 #include "design/session_design.h"
+#include "design/store/beside_files.h"
 #include "design/store/file_guard.h"
 #include "design/store/kept_tables.h"
 #include "design/store/sqlite.h"
@@ -47,6 +48,9 @@ struct ReplaceGuard {
   // What the design's file held that this version does not read: written
   // into the new file, whatever the target.
   std::shared_ptr<const KeptFileParts> kept = nullptr;
+  // What the open of the design's own file set aside beside it: a save over
+  // that file removes it, never plays it into the old file.
+  BesideSetAside set_aside = {};
 };
 
 // Temporary file, synchronous=FULL, rename, folder sync. Saves of one target

@@ -49,9 +49,9 @@ Status harden(sqlite3* db) {
 // ---------------------------------------------------------------------------
 // Connection
 
-Result<Connection> Connection::open(const std::string& path, int flags) {
+Result<Connection> Connection::open(const std::string& path, int flags, const char* vfs) {
   sqlite3* db = nullptr;
-  int code = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+  int code = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, vfs);
   if (code != SQLITE_OK) {
     std::string message = db != nullptr ? error_text(db) : std::string(sqlite3_errstr(code));
     sqlite3_close_v2(db);
@@ -59,6 +59,14 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
   }
   Connection connection(db);
   KOLVO_TRY_STATUS(harden(db));
+  return connection;
+}
+
+Result<Connection> Connection::open_held_file(const std::string& path) {
+  // SQLite's own VFS without locks; the locking mode is set before the first
+  // read, as a log without shared memory needs.
+  KOLVO_TRY(Connection connection, open(path, SQLITE_OPEN_READWRITE, "unix-none"));
+  KOLVO_TRY_STATUS(connection.execute_batch("PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL;"));
   return connection;
 }
 

@@ -45,6 +45,13 @@ class Connection {
   static Result<Connection> open_file_copy(int fd, std::size_t size);
   // A private, writable in-memory database made from the bytes of `image`.
   static Result<Connection> open_image(std::string_view image);
+  // A file this process already holds under SQLite's exclusive lock
+  // (file_guard.h), opened to let SQLite take in what lies beside it: SQLite
+  // takes no lock of its own, which would conflict with the one held, and
+  // keeps a log's index in its own memory (the exclusive locking mode), never
+  // in the `-shm` beside the file. synchronous=FULL. Safe only while that
+  // lock keeps every other program away.
+  static Result<Connection> open_held_file(const std::string& path);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -79,7 +86,7 @@ class Connection {
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
-  static Result<Connection> open(const std::string& path, int flags);
+  static Result<Connection> open(const std::string& path, int flags, const char* vfs = nullptr);
 
   sqlite3* db_ = nullptr;
 };

@@ -462,6 +462,7 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
     state.file_identity = opened_file.identity;
     state.file_location = design::store::file_location(path).value_or(design::store::FileLocation{});
     state.file_kept = opened_file.kept;
+    state.file_set_aside = opened_file.set_aside;
     // A design recovered from a journal differs from the file, which is
     // unchanged: it stays unsaved until the user saves it.
     state.saved_revision = opened_file.recovered ? state.revision - 1 : state.revision;

@@ -64,6 +64,7 @@ design::store::ReplaceGuard own_file_guard(DesignSession& session) {
   if (!state.file_path || !state.file_identity) return guard;
   guard.expected = state.file_identity;
   guard.location = state.file_location;
+  guard.set_aside = state.file_set_aside;
   return guard;
 }
 
@@ -208,6 +209,7 @@ Result<void, ApiError> write_design_file(const std::string& path, const design::
   }
   state.file_path = path;
   state.file_identity = written_identity;
+  state.file_set_aside = {};
   state.file_location = location;
   return {};
 }

@@ -2,8 +2,9 @@
 // design of catalog items and a previous export in the folder, killed with
 // SIGKILL at several moments of a new export (once the previous export is
 // set aside, while the manifest grows, near the end), then started again.
-// A foreign file added then is refused, and the folder apart from it holds
-// the previous export or the finished one, never a mix; without it a second
+// A half export says so in its manifest until every file is there. A foreign
+// file added then is refused, and the folder apart from it holds the
+// previous export or the finished one, never a mix; without it a second
 // export equals a clean one, with no `.kolvo-` name left but the manifest.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/export/folder/export_folder.h"
 #include "server/tests/program_process.h"
 #include "server/tests/test_server.h"
 #include "tests/support/folder_tree.h"
@@ -131,6 +133,18 @@ TEST(ExportJobProcess, AKilledExportLeavesOneExportWhole) {
       request.join();
     }
     if (fs::exists(folder + "/.kolvo-previous")) ++mixed_chances;
+    // What a person finds before any program repairs the folder: the
+    // manifest says the export did not finish, or every file it lists is
+    // there (the previous export whole, or the new one).
+    {
+      Tree seen;
+      for (const auto& [path, bytes] : folder_tree(folder))
+        if (!path.starts_with(".kolvo-previous") && !path.starts_with(".kolvo-discard")) seen.emplace(path, bytes);
+      const auto manifest = seen.find(".kolvo-export");
+      if (manifest != seen.end() && !manifest->second.starts_with(std::string(kUnfinishedLine) + "\n")) {
+        EXPECT_TRUE(seen == previous || seen == finished) << "a half export that reads as whole";
+      }
+    }
 
     Program program(home.path());
     const std::uint16_t port = program.port();

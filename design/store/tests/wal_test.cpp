@@ -20,6 +20,7 @@
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
 #include "design/store/tests/crafted_files.h"
+#include "design/store/tests/cut_short_save.h"
 #include "design/store/tests/migration_fixture.h"
 #include "design/store/tests/opened_design.h"
 #include "tests/support/run_command.h"
@@ -82,13 +83,26 @@ std::vector<std::pair<std::string, std::string>> files_beside(const std::string&
   return found;
 }
 
-ReplaceGuard guard_of(const Opened& opened) { return ReplaceGuard{opened.file.identity, std::nullopt, opened.file.kept}; }
+ReplaceGuard guard_of(const Opened& opened) {
+  return ReplaceGuard{opened.file.identity, std::nullopt, opened.file.kept, opened.file.set_aside};
+}
 
 // After a save: nothing beside the file, and SQLite reads the file whole.
 void expect_alone_and_whole(const TempFolder& folder, const std::string& path, const std::string& quantity) {
   for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(path + suffix)) << suffix;
   EXPECT_EQ(as_sqlite_reads(folder, path, "PRAGMA integrity_check; PRAGMA journal_mode; SELECT quantity FROM item;"),
             "ok\ndelete\n" + quantity + "\n");
+}
+
+// Another design's log: a commit of 40 more on each item, killed before its
+// close, in a file longer than the design's. The design's path.
+std::string another_designs_log(const TempFolder& folder) {
+  const std::string other = saved(folder, "other.kolvo", 3, 300);
+  EXPECT_EQ(crafted::run_sqlite3(other, "CREATE TABLE big (x BLOB); INSERT INTO big VALUES (zeroblob(50000)); "
+                                        "PRAGMA journal_mode=WAL;"),
+            "");
+  python(killed_after_commit("UPDATE item SET quantity = quantity + 40; UPDATE big SET x = zeroblob(50001)"), other);
+  return other;
 }
 
 // Each way another program in WAL mode commits after this design read the
@@ -134,7 +148,8 @@ TEST(WalBesideDesign, AnotherProgramsCommitInTheLogIsAChangeOfTheFile) {
       EXPECT_FALSE(again.file.recovered);
       EXPECT_TRUE(again.notes.empty());
       EXPECT_EQ(files_beside(path), theirs);
-      ASSERT_TRUE(write_design_file(path, with_quantity(again.design, 12), empty_catalog(), guard_of(again)));
+      Status wrote = write_design_file(path, with_quantity(again.design, 12), empty_catalog(), guard_of(again));
+      ASSERT_TRUE(wrote) << wrote.error().message;
       expect_alone_and_whole(folder, path, "12");
       for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
     }
@@ -183,13 +198,7 @@ TEST(WalBesideDesign, ALogNotTheFilesIsSetAsideAndNoSaveLeavesIt) {
   ASSERT_TRUE(have_sqlite_cli());
   ASSERT_TRUE(test_support::have_tool("python3"));
   TempFolder folder;
-  // Another design's log: a commit of 40 more on each item, killed before
-  // its close, in a file longer than the design's.
-  const std::string other = saved(folder, "other.kolvo", 3, 300);
-  ASSERT_EQ(crafted::run_sqlite3(other, "CREATE TABLE big (x BLOB); INSERT INTO big VALUES (zeroblob(50000)); "
-                                        "PRAGMA journal_mode=WAL;"),
-            "");
-  python(killed_after_commit("UPDATE item SET quantity = quantity + 40; UPDATE big SET x = zeroblob(50001)"), other);
+  const std::string other = another_designs_log(folder);
   ASSERT_TRUE(fs::exists(other + "-wal"));
   const struct {
     const char* name;
@@ -227,6 +236,129 @@ TEST(WalBesideDesign, ALogNotTheFilesIsSetAsideAndNoSaveLeavesIt) {
     expect_alone_and_whole(folder, path, "8");
     EXPECT_TRUE(open_file(path).notes.empty());
     fs::remove(path);
+  }
+}
+
+// What a kill at a step of a save would leave: the file and what lies beside
+// it as that step begins, kept in a folder of its own. The step then fails
+// (EIO), as a full disk or a lost device fails it.
+class SnapshotAt final : public FileSteps {
+ public:
+  SnapshotAt(std::string target, std::string into, int at) : target_(std::move(target)), into_(std::move(into)), at_(at) {}
+  int rename(const char* from, const char* to) override { return cut() ? -1 : FileSteps::rename(from, to); }
+  int unlink(const char* path) override { return cut() ? -1 : FileSteps::unlink(path); }
+  int fsync(int fd) override { return cut() ? -1 : FileSteps::fsync(fd); }
+  bool reached() const { return seen_ > at_; }
+
+ private:
+  bool cut() {
+    if (seen_++ != at_) return false;
+    fs::create_directories(into_);
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+      if (fs::exists(target_ + suffix)) fs::copy_file(target_ + suffix, into_ + "/box.kolvo" + suffix);
+    }
+    errno = EIO;
+    return true;
+  }
+  std::string target_;
+  std::string into_;
+  int at_;
+  int seen_ = 0;
+};
+
+// A save over a design with what SQLite would play beside it, cut off at
+// every file-system step in turn: at each, what the disk holds (the file
+// with its journal and log) reads, to the sqlite3 tool and to an open, as
+// the old design or the new one, whole; and once the save runs clean
+// nothing is left beside the file.
+TEST(WalBesideDesign, ASaveCutAtEveryStepLeavesTheOldDesignOrTheNewAsSqliteReadsIt) {
+  ASSERT_TRUE(have_sqlite_cli());
+  ASSERT_TRUE(test_support::have_tool("python3"));
+  TempFolder folder;
+  const std::string other = another_designs_log(folder);
+  ASSERT_TRUE(fs::exists(other + "-wal"));
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    int old_quantity;  // the old design as SQLite and an open read it
+  } cases[] = {
+      {"its own log, holding commits another program made before it was killed",
+       [](const std::string& path) {
+         ASSERT_EQ(crafted::run_sqlite3(path, "PRAGMA journal_mode=WAL;"), "");
+         python(killed_after_commit("UPDATE item SET quantity = 9"), path);
+       },
+       9},
+      {"its own hot journal, of another program's change cut short",
+       [](const std::string& path) { crafted::cut_short_save(path, "UPDATE item SET quantity = 30;"); }, 7},
+      {"another design's log beside a file in rollback mode",
+       [&](const std::string& path) { fs::copy_file(other + "-wal", path + "-wal"); }, 7},
+      {"another design's log beside a file in WAL mode, whose pages do not fit it",
+       [&](const std::string& path) {
+         ASSERT_EQ(crafted::run_sqlite3(path, "PRAGMA journal_mode=WAL;"), "");
+         fs::copy_file(other + "-wal", path + "-wal");
+       },
+       7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pattern = folder.file("pattern");
+    const std::string path = folder.file("box.kolvo");
+    fs::create_directories(pattern);
+    saved(folder, "box.kolvo", 7);
+    c.make(path);
+    ASSERT_TRUE(fs::exists(path + "-wal") || fs::exists(path + "-journal"));
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+      if (fs::exists(path + suffix)) fs::copy_file(path + suffix, pattern + "/box.kolvo" + suffix);
+    }
+    const auto put_back = [&] {
+      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::remove(path + suffix);
+        if (fs::exists(pattern + "/box.kolvo" + suffix)) fs::copy_file(pattern + "/box.kolvo" + suffix, path + suffix);
+      }
+    };
+    std::vector<std::string> left;
+    bool clean = false;
+    for (int at = 0; at < 30 && !clean; ++at) {
+      put_back();
+      Opened mine = open_file(path);
+      ASSERT_EQ(mine.design.items.at(0).quantity, c.old_quantity);
+      const std::string into = folder.file("cut-" + std::to_string(at));
+      SnapshotAt cut(path, into, at);
+      Status wrote = ok();
+      {
+        ScopedFileSteps installed(cut);
+        wrote = write_design_file(path, with_quantity(mine.design, 5), empty_catalog(), guard_of(mine));
+      }
+      clean = !cut.reached();
+      if (clean) {
+        EXPECT_TRUE(wrote) << wrote.error().message;
+      }
+      if (!clean) left.push_back(into);
+    }
+    ASSERT_TRUE(clean);
+    EXPECT_GT(left.size(), 1u);
+    expect_alone_and_whole(folder, path, "5");
+    // What SQLite made of the old file with what lay beside it (another
+    // design's log played in, for those cases), the old file as an open
+    // reads it (that log removed), or the new design whole.
+    const std::string query = "PRAGMA integrity_check; SELECT quantity FROM item;";
+    const std::string old_read = as_sqlite_reads(folder, pattern + "/box.kolvo", query);
+    for (const std::string& into : left) {
+      SCOPED_TRACE(into);
+      const std::string at = into + "/box.kolvo";
+      const std::string read = as_sqlite_reads(folder, at, query);
+      Opened then = open_file(at);
+      const int quantity = then.design.items.empty() ? -1 : then.design.items.at(0).quantity;
+      // The old design to both, or the new one to both: never the new file
+      // with the old log played into it.
+      const bool old_design = quantity == c.old_quantity &&
+                              (read == old_read || read == "ok\n" + std::to_string(c.old_quantity) + "\n");
+      const bool new_design = quantity == 5 && read == "ok\n5\n";
+      EXPECT_TRUE(old_design || new_design) << "SQLite reads " << read << "an open reads " << quantity;
+      fs::remove_all(into);
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix);
+    fs::remove_all(pattern);
   }
 }
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -193,9 +195,50 @@ std::string pack_choice_text(const std::set<std::string>& disabled) {
   return text + "]\n";
 }
 
+Result<std::set<std::string>> update_pack_choice(
+    const std::string& path,
+    const std::function<std::set<std::string>(const std::optional<std::set<std::string>>& now)>& change) {
+  const auto refused = [&](const std::string& reason) {
+    return fail("could not save the pack choice to " + path + ": " + reason);
+  };
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!folder.empty()) {
+    if (Status made = service::create_folders(folder, 0755); !made) return refused(made.error().message);
+  }
+  Result<files::FilePlace> place = files::file_place(path);
+  if (!place) return refused(place.error().message);
+  Result<files::TargetLock> turn = files::TargetLock::acquire(*place);
+  if (!turn) return refused(turn.error().message);
+  std::optional<std::set<std::string>> now;
+  struct stat info{};
+  if (::lstat(place->absolute.c_str(), &info) == 0) {
+    // What the file holds is a person's to mend: it is never written over.
+    Result<std::set<std::string>> read = [&]() -> Result<std::set<std::string>> {
+      KOLVO_TRY(std::string text, read_text_file(place->absolute));
+      return parse_pack_choice(text);
+    }();
+    if (!read) return refused("the file does not read (" + read.error().message + "), so it is left as it was");
+    now = std::move(*read);
+  } else if (errno != ENOENT) {
+    return refused(std::strerror(errno));
+  }
+  std::set<std::string> disabled = change(now);
+  const std::string text = pack_choice_text(disabled);
+  if (text.size() > kMaxChoiceFileBytes) {
+    return refused("the choice would take " + std::to_string(text.size()) + " bytes, more than the " +
+                   std::to_string(kMaxChoiceFileBytes) + " a pack choice may hold; the file is left as it was");
+  }
+  if (Status written = files::write_over(*place, *turn, text, 0644); !written) return refused(written.error().message);
+  if (Status synced = files::sync_folder(place->folder); !synced) {
+    return refused("the system did not confirm that it reached the disk: " + synced.error().message);
+  }
+  return disabled;
+}
+
 Status save_pack_choice(const std::string& path, const std::set<std::string>& disabled) {
-  Status written = service::replace_file(path, pack_choice_text(disabled));
-  if (!written) return fail("could not save the pack choice to " + path + ": " + written.error().message);
+  Result<std::set<std::string>> saved =
+      update_pack_choice(path, [&](const std::optional<std::set<std::string>>&) { return disabled; });
+  if (!saved) return fail(saved.error());
   return ok();
 }
 

@@ -8,6 +8,7 @@
 // truth (read-locked by the filter, write-locked by the pack route).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -64,9 +65,17 @@ Bootstrap resolve_bootstrap();
 // packs.toml's one line: `disabled = ["a", "b"]` in byte order and a line feed.
 std::string pack_choice_text(const std::set<std::string>& disabled);
 
-// Writes packs.toml whole (temporary file, sync, rename, folder sync), making
-// its folder when missing; callers keep two saves from running at once. Fails
-// with "could not save the pack choice to {path}: {reason}".
+// Reads packs.toml as it stands now, under its turn (so another program's
+// change since the start is what `change` is given; none when there is no
+// file), and writes back the set `change` makes of it whole (temporary file,
+// sync, rename, folder sync), making its folder when missing. A file that does
+// not read, or a set past the reader's bound, leaves the file as it was. The
+// set written, or "could not save the pack choice to {path}: {reason}".
+Result<std::set<std::string>> update_pack_choice(
+    const std::string& path,
+    const std::function<std::set<std::string>(const std::optional<std::set<std::string>>& now)>& change);
+
+// update_pack_choice with the set given whole.
 Status save_pack_choice(const std::string& path, const std::set<std::string>& disabled);
 
 // Whether the pack's id is not among the disabled ids (exact bytes).

@@ -112,17 +112,31 @@ service::Response set_enabled_packs(const CatalogState& state, const service::Re
   {
     DisabledPacks& choice = *state.pack_choice.disabled;
     std::unique_lock lock(choice.lock);
-    std::set<std::string> disabled;
-    for (const std::string& id : choice.ids)
-      if (!loaded.contains(id)) disabled.insert(id);
-    for (const std::string& id : loaded)
-      if (!listed.contains(id)) disabled.insert(id);
-    choice.ids = disabled;
+    // The ids of packs not loaded here are kept as the file holds them now
+    // (another program's change since the start included), or as this
+    // server holds them where there is no file; the loaded ones are as asked.
+    const auto chosen = [&](const std::set<std::string>& kept) {
+      std::set<std::string> disabled;
+      for (const std::string& id : kept)
+        if (!loaded.contains(id)) disabled.insert(id);
+      for (const std::string& id : loaded)
+        if (!listed.contains(id)) disabled.insert(id);
+      return disabled;
+    };
+    std::set<std::string> disabled = chosen(choice.ids);
+    Status saved = ok();
     if (!state.pack_choice.path.empty()) {
       // Saved under the write lock, so the file always ends with the set stored last.
-      if (Status saved = save_pack_choice(state.pack_choice.path, disabled); !saved)
-        return error_response(failed_task_error(saved.error().message));
+      Result<std::set<std::string>> written =
+          update_pack_choice(state.pack_choice.path, [&](const std::optional<std::set<std::string>>& now) {
+            if (now) disabled = chosen(*now);
+            return disabled;
+          });
+      if (!written) saved = fail(written.error());
     }
+    // The choice holds for this run whether or not the file took it.
+    choice.ids = disabled;
+    if (!saved) return error_response(failed_task_error(saved.error().message));
   }
   return pack_views_answer(catalog);
 }

@@ -42,6 +42,7 @@
 #include "document/design_document.h"
 #include "design/session_design.h"
 #include "document/settings/stock.h"
+#include "design/store/beside_files.h"
 #include "design/store/file_guard.h"
 #include "design/store/kept_tables.h"
 #include "design/store/repair_report.h"
@@ -144,6 +145,8 @@ struct DesignState : DesignSnapshot {
   // What the opened file held that this version does not read, which every
   // save writes back.
   std::shared_ptr<const design::store::KeptFileParts> file_kept;
+  // What the open found beside that file and set aside unplayed.
+  design::store::BesideSetAside file_set_aside;
 };
 
 DesignSnapshot clone_design_state(const DesignState& state);

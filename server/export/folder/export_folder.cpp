@@ -528,8 +528,9 @@ std::vector<std::string> ExportFolder::written() const {
   return paths;
 }
 
-Status ExportFolder::write_manifest() {
+Status ExportFolder::write_manifest(bool whole) {
   std::string text;
+  if (!whole) text += std::string(kUnfinishedLine) + "\n";
   // Each name as written: here a backslash is a character of a name, not a
   // separator, so the undo removes exactly the file that was written.
   for (const std::string& rel : written_) text += rel + "\n";
@@ -547,7 +548,7 @@ Status ExportFolder::note_written(std::string_view path) {
   if (!seen_.insert(*rel).second) return ok();
   written_.push_back(*rel);
   if (!guarded_) return ok();
-  return write_manifest();
+  return write_manifest(false);
 }
 
 Result<std::string> ExportFolder::write_file(std::string_view name, std::string_view bytes) {
@@ -597,6 +598,8 @@ Result<std::vector<std::string>> ExportFolder::finish() {
   }
   KOLVO_TRY_STATUS(sync_fd(folder_fd_.get()));
   if (guarded_) {
+    // Every file is on the disk: the manifest now says the export is whole.
+    if (!written_.empty()) KOLVO_TRY_STATUS(write_manifest(true));
     FolderSteps& steps = folder_steps();
     const std::string previous(kPreviousName);
     const std::string discard(kDiscardName);

@@ -14,6 +14,10 @@
 //     file and folder of the export is synced; a `.kolvo-discard` is only
 //     ever deleted.
 //  4. Putting the previous export back moves its manifest last.
+//  5. Until every file of the export is synced, `.kolvo-export` begins with
+//     kUnfinishedLine, so a person or a program looking at the folder after
+//     a kill sees a half export for what it is; `finish` rewrites it without
+//     that line before the set-aside is retired.
 //
 // Every file-system call goes through `FolderSteps`, so tests can fail or cut
 // off any one. Synchronous, on the calling (blocking-pool) thread.
@@ -46,6 +50,11 @@ inline constexpr std::string_view kPreviousName = ".kolvo-previous";
 inline constexpr std::string_view kDiscardName = ".kolvo-discard";
 // Every top-level name that begins so is reserved.
 inline constexpr std::string_view kReservedPrefix = ".kolvo-";
+// The first line of an unfinished export's manifest: a reserved name (and no
+// "/"), which every reader of the manifest passes over as no file of it.
+inline constexpr std::string_view kUnfinishedLine =
+    ".kolvo-unfinished: this export did not finish; its files are not all here, and the next export into this "
+    "folder puts the previous export back first";
 // The temporary a plain export writes a file to, beside it, before renaming.
 inline constexpr std::string_view kWriteTempName = ".kolvo-write.tmp";
 
@@ -196,7 +205,7 @@ class ExportFolder {
 
  private:
   ExportFolder(std::string folder, UniqueFd folder_fd, bool guarded, design::store::TargetLock turn);
-  Status write_manifest();
+  Status write_manifest(bool whole);
 
   std::string folder_;
   UniqueFd folder_fd_;

@@ -164,7 +164,9 @@ TEST(ExportFolderRecord, GuardedKeepsTheManifestAndUndoesWhenDropped) {
     ASSERT_TRUE(record->write_file("panel-1/panel-1-cut.svg", "<svg/>"));
     ASSERT_TRUE(record->write_file("README.txt", "newer"));
     ASSERT_TRUE(record->write_file("a\\b.txt", "backslash"));
-    EXPECT_EQ(file_text(folder + "/.kolvo-export"), "README.txt\npanel-1/panel-1-cut.svg\na\\b.txt\n");
+    // Unfinished, and saying so.
+    EXPECT_EQ(file_text(folder + "/.kolvo-export"),
+              std::string(kUnfinishedLine) + "\nREADME.txt\npanel-1/panel-1-cut.svg\na\\b.txt\n");
     EXPECT_FALSE(fs::exists(folder + "/.kolvo-export.tmp"));
   }  // dropped unfinished
   const std::map<std::string, std::string> previous = {
@@ -458,6 +460,17 @@ TEST(ExportFolderCrash, EveryCutAndEveryFailureLeavesOneExportWhole) {
                    record->write_file("panel-3/deep/y.svg", "new y") && record->finish();
       }  // dropped: undone unless finished (itself cut off in the cut mode)
       const bool reached = steps.hit();
+      // What a person sees before any recovery: a manifest that does not
+      // say the export is unfinished stands beside every file it lists.
+      {
+        std::map<std::string, std::string> seen;
+        for (const auto& [path, bytes] : folder_tree(f))
+          if (!path.starts_with(".kolvo-") || path == ".kolvo-export") seen.emplace(path, bytes);
+        const auto manifest = seen.find(".kolvo-export");
+        if (manifest != seen.end() && !manifest->second.starts_with(std::string(kUnfinishedLine) + "\n")) {
+          EXPECT_TRUE(seen == previous || seen == fresh) << "k " << k << ": " << manifest->second;
+        }
+      }
       recover(f);
       const auto now = folder_tree(f);
       if (now == previous) {

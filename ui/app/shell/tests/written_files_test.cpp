@@ -161,6 +161,17 @@ std::vector<WrittenFile> written_files() {
           update_preferences(f.t->model->preferences_path, [chosen](Preferences& p) { p.theme = chosen; }));
     };
   };
+  // Every loaded pack enabled, or all but the last.
+  const auto packs = [](bool all) {
+    return [all](Fixture& f) {
+      const auto listed = f.served.client().request("GET", "/packs", "");
+      if (!listed) return false;
+      json enabled = json::array();
+      for (const json& pack : json::parse(listed->body)) enabled.push_back(pack["id"]);
+      if (!all && !enabled.empty()) enabled.erase(enabled.size() - 1);
+      return f.status("PUT", "/packs", json{{"enabled", enabled}}.dump()) == 200;
+    };
+  };
   const auto recent = [](const char* name) {
     return [name](Fixture& f) {
       remember_recent_file(*f.t->model, f.folder() + "/" + name);
@@ -213,6 +224,14 @@ std::vector<WrittenFile> written_files() {
          EXPECT_TRUE(theme(Theme::System)(f));
        },
        [](const std::string& bytes) { return bytes.find("window = \"wide\"") != std::string::npos; }},
+      {"the pack choice (packs.toml)", [](Fixture& f) { return f.folder() + "/packs.toml"; }, packs(true),
+       packs(false), std::string("disabled = [\n"), false,
+       // Another program disabled a pack this server has not loaded.
+       [packs](Fixture& f, const std::string& path) {
+         test_support::write_whole_file(path, "disabled = [\"theirs\"]\n");
+         EXPECT_TRUE(packs(false)(f));
+       },
+       [](const std::string& bytes) { return bytes.find("\"theirs\"") != std::string::npos; }},
       {"the recent files (recent.txt)", [](Fixture& f) { return f.t->model->recent_path.string(); },
        recent("kolvo.toml"), recent("library.toml"), std::nullopt, false,
        [recent](Fixture& f, const std::string& path) {

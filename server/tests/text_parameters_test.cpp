@@ -311,7 +311,13 @@ class TextParameters : public testing::RouteFixture {
     const HttpAnswer added = call("POST", items, json{{"product", row.product}}.dump());
     ASSERT_EQ(added.status, 201) << added.body;
     const std::string item = json::parse(added.body)["items"].back()["id"];
-    const HttpAnswer edited = call("PATCH", items + "/" + item, row.edit.dump());
+    // Each row alone in the design, whatever the row found.
+    check_item_text(row, items + "/" + item, exports);
+    ASSERT_EQ(call("DELETE", items + "/" + item).status, 200);
+  }
+
+  void check_item_text(const ItemText& row, const std::string& item, std::size_t& exports) {
+    const HttpAnswer edited = call("PATCH", item, row.edit.dump());
     const std::string folder = out_.path() + "/" + std::to_string(++exports);
     const HttpAnswer exported =
         edited.status == 200
@@ -341,7 +347,6 @@ class TextParameters : public testing::RouteFixture {
         if (c != ' ' && c != '\n' && c != '\f') joined += c;
       EXPECT_NE(joined.find(row.footer), std::string::npos) << "the footer runs off its page:\n" << read.output;
     }
-    ASSERT_EQ(call("DELETE", items + "/" + item).status, 200);
   }
 
   testing::TempFolder out_;

@@ -54,9 +54,11 @@ std::vector<std::string> wrap_paragraph(const GuideFont& font, double size, std:
   std::vector<std::string> lines;
   std::string current;
   double available = first_width;
-  // A word wider than its line on its own (a name typed without spaces) is
-  // broken between its letters, so that no line runs off the page.
+  // A word wider than a whole line (a name typed without spaces) is broken
+  // between its letters, so that no line runs off the page; one that a later
+  // line can hold is left whole.
   const auto break_word = [&] {
+    if (!(points(font, size, current) > other_width)) return;
     while (points(font, size, current) > available) {
       const std::u32string letters = unicode::decode_utf8(current);
       std::string head;

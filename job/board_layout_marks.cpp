@@ -11,6 +11,7 @@
 #include "geometry/polygon.h"
 #include "job/item_marks.h"
 #include "job/order_block.h"
+#include "mark/text_room.h"
 #include "part/board_marks.h"
 #include "part/part_geometry.h"
 
@@ -40,8 +41,28 @@ void keep_on_board_edge(std::vector<BoardMark>& marks, std::size_t from) {
       if (p.y < 0) p.y = 0;
 }
 
+// Where the order label starts at the latest: after the datum coordinate and
+// the widest counter "{n}/{n}" a renumbering across stocks can give the
+// board (every digit taken at the widest digit's advance).
+double order_label_start(std::uint64_t counter_bound) {
+  double x = kFurnitureTextX + part::stroke_text_width(kDatumText) + kFurnitureTextGap;
+  if (counter_bound < 2) return x;
+  double widest_digit = 0.0;
+  for (char d = '0'; d <= '9'; ++d) widest_digit = std::max(widest_digit, part::stroke_text_width(std::string(1, d)));
+  const double digits = static_cast<double>(std::to_string(counter_bound).size());
+  return x + 2 * digits * widest_digit + part::stroke_text_width("/") + kFurnitureTextGap;
+}
+
+// The order's label as the furniture line engraves it: whole, or shortened
+// with "..." to end on the board, so that no order name typed can push the
+// line off the board and stop the export.
+std::string furniture_order_label(const std::string& label, const SheetLayout& sheet) {
+  if (label.empty()) return {};
+  return part::fitted_stroke_text(order_label_text(label), sheet.width - order_label_start(sheet.counter_bound));
+}
+
 std::vector<BoardMark> furniture(std::uint8_t mode, std::size_t B, std::size_t n, std::size_t piece_count,
-                                 const std::string& label) {
+                                 const std::string& order_label) {
   if (mode != 0 && mode != 1) return {};
   std::vector<BoardMark> marks = part::datum_test_marks();
   if (mode == 1) return marks;
@@ -51,7 +72,7 @@ std::vector<BoardMark> furniture(std::uint8_t mode, std::size_t B, std::size_t n
     x = part::item_text_marks(marks, std::to_string(B) + "/" + std::to_string(n),
                                  "panel-" + std::to_string(B) + "-label", x) +
         kFurnitureTextGap;
-  if (!label.empty()) part::item_text_marks(marks, order_label_text(label), "panel-" + std::to_string(B) + "-order", x);
+  if (!order_label.empty()) part::item_text_marks(marks, order_label, "panel-" + std::to_string(B) + "-order", x);
   keep_on_board_edge(marks, text_from);
   return marks;
 }
@@ -116,27 +137,38 @@ Result<BoardLayoutMarks, nest::NestError> board_layout_marks(const SheetLayout& 
                                                              const std::vector<std::string>& board_labels) {
   const std::size_t n = layout.boards.size();
   static const std::string kNoLabel;
+  std::vector<std::string> shortened;  // each order said once, on its first board
+  std::vector<std::string> label_warnings;
   std::vector<std::vector<BoardMark>> lists;
   lists.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
     const std::size_t B = i + 1;
-    std::vector<BoardMark> marks =
-        furniture(sheet_furniture, B, n, parts.size(), i < board_labels.size() ? board_labels[i] : kNoLabel);
+    const std::string& label = i < board_labels.size() ? board_labels[i] : kNoLabel;
+    const std::string engraved = sheet_furniture == 0 ? furniture_order_label(label, sheet) : std::string();
+    if (sheet_furniture == 0 && engraved != order_label_text(label) && !label.empty() &&
+        std::find(shortened.begin(), shortened.end(), label) == shortened.end()) {
+      shortened.push_back(label);
+      label_warnings.push_back("the order " + mark::quoted_user_text(label) +
+                               " is too long for the boards' label line: panel " + std::to_string(B) +
+                               " engraves " + mark::quoted_user_text(engraved) +
+                               " \u2014 shorten the item's order, or widen the board");
+    }
+    std::vector<BoardMark> marks = furniture(sheet_furniture, B, n, parts.size(), engraved);
     if (i < layout.order_blocks.size())
       marks = document::concat_board_marks(marks, order_block_marks(B, layout.order_blocks[i]));
     if (sheet.pin_row && (sheet.pin_row->scored_both_faces || has_back_face_piece(layout.boards[i], parts)))
       marks = document::concat_board_marks(marks, pin_marks(*sheet.pin_row));
     lists.push_back(std::move(marks));
   }
-  if (sheet.item_marks == 0) return BoardLayoutMarks{std::move(lists), {}};
+  if (sheet.item_marks == 0) return BoardLayoutMarks{std::move(lists), {}, std::move(label_warnings)};
 
   const std::vector<std::string> full = item_mark_labels(parts, part_orders, sheet.item_marks);
   const std::vector<std::string> plain = item_mark_labels(parts, part_orders, 1);
   auto marked = add_item_marks(lists, layout.boards, parts, full, plain, part_orders, sheet.keep_outs, sheet.width,
                                sheet.length, sheet.cut_width, sheet.edge_stock, layout.order_blocks);
   if (!marked) return nest::fail(marked.error());
-  return BoardLayoutMarks{std::move(marked->board_marks), std::move(marked->unmarked_pieces)};
+  return BoardLayoutMarks{std::move(marked->board_marks), std::move(marked->unmarked_pieces), std::move(label_warnings)};
 }
 
 std::vector<BoardMark> renumber_board_label(std::span<const BoardMark> marks, std::size_t board, std::size_t boards,

@@ -23,6 +23,7 @@ namespace kolvo::job {
 struct BoardLayoutMarks {
   std::vector<std::vector<document::BoardMark>> board_marks;  // one list per board
   std::vector<std::string> unmarked_pieces;  // pieces the item marks found no room for
+  std::vector<std::string> label_warnings;   // an order label shortened to end on its board
 };
 
 // `sheet_furniture` 0: datum marks and text line, 1: datum marks only, else

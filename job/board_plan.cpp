@@ -193,6 +193,7 @@ Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetS
 
   plan.width = W;
   plan.length = L;
+  plan.counter_bound = std::max<std::uint64_t>(pieces.size(), setup.counter_bound);
   plan.keep_stock = setup.spacing;
   plan.cut_width = cut;
   plan.cut_plus_edge = c;

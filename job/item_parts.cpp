@@ -147,18 +147,14 @@ Result<void, NestError> build_item_parts(std::vector<part::JobPart>& pieces,
   part::CopyCounters counters;
   const std::string serial(unicode::trim_white_space(order_settings.text_or_number("SERIAL_NO", "")));
   const std::uint32_t copies = item.quantity;
-  const std::optional<std::int64_t> first = copies > 1 ? serial_number(serial) : std::nullopt;
+  if (std::optional<std::string> refusal = serial_count_refusal(serial, copies))
+    return nest::fail(NestError::input(std::move(*refusal)));
+  const std::optional<SerialRun> run = copies > 1 ? serial_run(serial) : std::nullopt;
 
-  if (first) {
-    // Saturating serials would engrave one number on two copies.
-    const std::int64_t last_step = copies - 1;
-    if (*first > std::numeric_limits<std::int64_t>::max() - last_step) {
-      return nest::fail(NestError::input("serial number " + serial + " cannot number " + std::to_string(copies) +
-                                         " copies: the later serials would pass 9223372036854775807"));
-    }
+  if (run) {
     if (pieces.size() + copies > MAX_JOB_PIECES) return nest::fail(too_many_pieces(pieces.size() + copies, true));
     for (std::uint32_t k = 0; k < copies; ++k) {
-      const std::string copy_serial = serial_of_copy(serial, *first, k);
+      const std::string copy_serial = serial_of_copy(serial, *run, k);
       const mark_base::Settings copy_settings = product::settings_with_text(order_settings, "SERIAL_NO", copy_serial);
       KOLVO_TRY(std::vector<CutListEntry> parts, item_part_geometries(item, copy_settings));
       const std::uint64_t total = pieces.size() + piece_count(parts);

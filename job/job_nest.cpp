@@ -345,6 +345,7 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
   for (std::string& w : order_border_warnings(layout.order_blocks)) warnings.push_back(std::move(w));
   for (std::string& w : area_warnings(layout.unplaced, input.part_orders)) warnings.push_back(std::move(w));
   for (std::string& w : unmarked_piece_warnings(marks->unmarked_pieces)) warnings.push_back(std::move(w));
+  for (std::string& w : marks->label_warnings) warnings.push_back(std::move(w));
 
   return assemble_job_nest(input.parts, std::move(layout), sheet, input.label_text, std::move(marks->board_marks),
                            std::move(warnings), std::move(key));

@@ -53,6 +53,9 @@ struct SheetLayout {
   double array_gap = 0.0;              // between the copies of an array
   bool edge_stock_on = false;          // SHEET_EDGE_STOCK "yes"
   std::uint8_t item_marks = 0;         // ITEM_MARKS: 0 "no", 1 "yes", 2 "order"
+  // The most boards a panel counter of the furniture line may count, after
+  // any renumbering across stocks: the order label is fitted after the widest.
+  std::uint64_t counter_bound = 0;
 };
 
 // Receives the stage reports of a run. Made, called and released on the

@@ -185,6 +185,7 @@ Result<JobNest, NestError> place_job(const BuiltJob& job, std::span<const Manual
   KOLVO_TRY(BoardLayoutMarks marks, board_layout_marks(*plan, layout, setup.furniture, job.pieces, orders, labels));
   for (std::string& w : order_border_warnings(layout.order_blocks)) warnings->push_back(std::move(w));
   for (std::string& w : unmarked_piece_warnings(marks.unmarked_pieces)) warnings->push_back(std::move(w));
+  for (std::string& w : marks.label_warnings) warnings->push_back(std::move(w));
 
   NoNestRunKey key{std::vector<ManualPlacement>(placements.begin(), placements.end())};
   return assemble_job_nest(job.pieces, std::move(layout), *plan, setup.default_label, std::move(marks.board_marks),

@@ -22,6 +22,14 @@ double glyph_advance(const mark_base::LineFont& font, std::uint32_t unit) {
   return glyph != nullptr ? glyph->advance : 0.0;
 }
 
+// As the font walks the text: UTF-16 units, a unit outside its range by its
+// first glyph.
+double code_point_advance(const mark_base::LineFont& font, char32_t cp) {
+  if (cp < 0x10000) return glyph_advance(font, static_cast<std::uint32_t>(cp));
+  const std::uint32_t v = static_cast<std::uint32_t>(cp) - 0x10000;
+  return glyph_advance(font, 0xD800 + (v >> 10)) + glyph_advance(font, 0xDC00 + (v & 0x3FF));
+}
+
 }  // namespace
 
 std::string piece_label(std::uint64_t part_index, std::uint64_t copy_index, std::uint64_t copy_count) {
@@ -63,16 +71,26 @@ double item_text_marks(std::vector<document::BoardMark>& marks, std::string_view
 double stroke_text_width(std::string_view text) {
   const mark_base::LineFont& font = mark_base::line_font();
   double advances = 0.0;
-  for (char32_t cp : unicode::decode_utf8(text)) {
-    if (cp < 0x10000) {
-      advances += glyph_advance(font, static_cast<std::uint32_t>(cp));
-    } else {
-      const std::uint32_t v = static_cast<std::uint32_t>(cp) - 0x10000;
-      advances += glyph_advance(font, 0xD800 + (v >> 10));
-      advances += glyph_advance(font, 0xDC00 + (v & 0x3FF));
-    }
-  }
+  for (char32_t cp : unicode::decode_utf8(text)) advances += code_point_advance(font, cp);
   return advances * (kTextHeight / font.cap_height);
+}
+
+std::string fitted_stroke_text(std::string_view text, double room) {
+  if (stroke_text_width(text) <= room) return std::string(text);
+  constexpr std::string_view kDots = "...";
+  const mark_base::LineFont& font = mark_base::line_font();
+  const double scale = kTextHeight / font.cap_height;
+  double used = stroke_text_width(kDots);
+  if (!(used <= room)) return {};
+  std::string kept;
+  for (char32_t cp : unicode::decode_utf8(text)) {
+    const double advance = code_point_advance(font, cp) * scale;
+    if (used + advance > room) break;
+    unicode::append_utf8(kept, cp);
+    used += advance;
+  }
+  while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+  return kept + std::string(kDots);
 }
 
 }  // namespace kolvo::part

@@ -32,4 +32,9 @@ double item_text_marks(std::vector<document::BoardMark>& marks, std::string_view
 // is measured by the font's first glyph.
 double stroke_text_width(std::string_view text);
 
+// The text as it fits `room` mm at that height: whole when it does, else its
+// longest start (whole characters, no trailing space) followed
+// by "...", or empty when not even the dots fit.
+std::string fitted_stroke_text(std::string_view text, double room);
+
 }  // namespace kolvo::part

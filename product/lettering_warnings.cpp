@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -11,7 +12,10 @@
 #include "definition/expr/definition_values.h"
 #include "mark/engraving_font.h"
 #include "mark/lettering_gaps.h"
+#include "mark/maker_mode.h"
+#include "mark/text_room.h"
 #include "mark_base/maker_identity.h"
+#include "product/builders/elements/maker_text.h"
 #include "product/defined_product.h"
 
 namespace kolvo::product {
@@ -155,26 +159,63 @@ bool mark_applies(definition::EvalScope& scope, const definition::SpecTable& mar
   return holds && holds->is_bool() && holds->as_bool();
 }
 
+// Whether the product engraves the maker's mark: one with the maker's-mark
+// settings engraves it in its own builder, the others where a part's marks
+// say so.
+bool engraves_maker_mark(const DefinedProduct& product, definition::EvalScope& scope) {
+  const std::vector<std::string>& sets = product.definition().param_sets;
+  if (product.derived().has_value() || product.definition().from.has_value() ||
+      std::find(sets.begin(), sets.end(), "identity") != sets.end())
+    return true;
+  for (const auto& [name, part] : product.definition().parts)
+    for (const definition::SpecTable& mark : part.marks)
+      if ((mark.name == "maker_mark" || mark.name == "brand_strip") && mark_applies(scope, mark)) return true;
+  return false;
+}
+
+bool carries_maker_lettering(const part::PartGeometry& face) {
+  return std::find(face.score_groups.begin(), face.score_groups.end(), "maker") != face.score_groups.end();
+}
+
 }  // namespace
+
+std::optional<std::string> maker_mark_left_off(const DefinedProduct& product, definition::EvalScope& scope,
+                                               const mark_base::Settings& settings,
+                                               const std::vector<part::CutListEntry>& pieces) {
+  if (settings.text("MAKER_MARK", "yes") != "yes" || !mark::maker_qr_mode(settings).with_text) return std::nullopt;
+  const mark_base::MakerIdentity identity = mark_base::maker_identity(settings);
+  const std::vector<std::string> lines = maker_mark_lines(identity, settings);
+  // Only what the maker typed is said: the sample identity alone is no loss of theirs.
+  const bool typed = identity.name != mark_base::kDefaultMakerName ||
+                     identity.web_address != mark_base::kDefaultMakerAddress || lines.size() > 2;
+  if (!typed || !engraves_maker_mark(product, scope)) return std::nullopt;
+  for (const part::CutListEntry& entry : pieces)
+    for (const part::PartGeometry* face = &entry.geometry; face != nullptr; face = face->back.get())
+      if (carries_maker_lettering(*face)) return std::nullopt;
+  // The widest line is the one to shorten.
+  static constexpr std::string_view kWhat[] = {"the maker's name (MAKER_NAME)", "the maker's address (MAKER_URL)",
+                                               "the serial number (SERIAL_NO)"};
+  std::size_t widest = 0;
+  for (std::size_t i = 1; i < lines.size() && i < std::size(kWhat); ++i)
+    if (widest_line({lines[i]}) > widest_line({lines[widest]})) widest = i;
+  return mark::text_left_off(kWhat[widest], lines[widest],
+                             "the maker's mark, serial number included, does not fit its field at the least height "
+                             "its letters are set at, so none of it is engraved",
+                             "shorten it, or enlarge the item");
+}
 
 Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, definition::EvalScope& scope,
                                                     const mark_base::Settings& settings) {
   Gathering gathering(product, scope);
-  // A product with the maker's-mark settings engraves the mark in its own
-  // builder; the others where a part's marks say so.
-  const std::vector<std::string>& sets = product.definition().param_sets;
-  bool maker_mark = product.derived().has_value() || product.definition().from.has_value() ||
-                    std::find(sets.begin(), sets.end(), "identity") != sets.end();
   for (const auto& [name, part] : product.definition().parts) {
     if (part.qr_plate) KOLVO_TRY_STATUS(gathering.look_at(*lettered_kind("qr_plate"), *part.qr_plate));
     for (const definition::SpecTable& mark : part.marks) {
       if (!mark_applies(scope, mark)) continue;
-      if (mark.name == "maker_mark" || mark.name == "brand_strip") maker_mark = true;
       if (const LetteredKind* kind = lettered_kind(mark.name))
         KOLVO_TRY_STATUS(gathering.look_at(*kind, mark.table));
     }
   }
-  if (maker_mark) gathering.look_at_maker_lines(settings);
+  if (engraves_maker_mark(product, scope)) gathering.look_at_maker_lines(settings);
   gathering.look_at_guide_footer(settings);
   return gathering.take();
 }

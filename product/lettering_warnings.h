@@ -8,12 +8,14 @@
 // job's README all say it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
 #include "definition/expr/eval_scope.h"
 #include "mark_base/settings.h"
+#include "part/cut_list_entry.h"
 
 namespace kolvo::product {
 
@@ -25,5 +27,14 @@ class DefinedProduct;
 // when the built-in sign font does not open.
 Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, definition::EvalScope& scope,
                                                     const mark_base::Settings& settings);
+
+// "{the maker's name (MAKER_NAME) | the maker's address (MAKER_URL) | the
+// serial number (SERIAL_NO)} '{its widest line}' is left off: ..." when the
+// product engraves the maker's mark with lettering, a name, address or serial
+// was typed, and no built piece carries any of the mark's lettering (its
+// lines found no room at the mark's least letter height); else none.
+std::optional<std::string> maker_mark_left_off(const DefinedProduct& product, definition::EvalScope& scope,
+                                               const mark_base::Settings& settings,
+                                               const std::vector<part::CutListEntry>& pieces);
 
 }  // namespace kolvo::product

@@ -520,6 +520,8 @@ Result<std::vector<std::string>> product_warnings(const DefinedProduct& product,
     for (std::string& text : board_fit_warnings(*pieces, settings, product.definition()))
       texts.push_back(std::move(text));
     for (std::string& text : text_fit_warnings(*pieces)) texts.push_back(std::move(text));
+    if (std::optional<std::string> left_off = maker_mark_left_off(product, scope, settings, *pieces))
+      texts.push_back(std::move(*left_off));
   }
   return texts;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/unicode.h"
 #include "guide/pdf/text_pieces.h"
 #include "guide/pdf/win_ansi.h"
 
@@ -53,18 +54,43 @@ std::vector<std::string> wrap_paragraph(const GuideFont& font, double size, std:
   std::vector<std::string> lines;
   std::string current;
   double available = first_width;
+  // A word wider than a whole line (a name typed without spaces) is broken
+  // between its letters, so that no line runs off the page; one that a later
+  // line can hold is left whole.
+  const auto break_word = [&] {
+    if (!(points(font, size, current) > other_width)) return;
+    while (points(font, size, current) > available) {
+      const std::u32string letters = unicode::decode_utf8(current);
+      std::string head;
+      std::size_t taken = 0;
+      for (; taken < letters.size(); ++taken) {
+        std::string longer = head;
+        unicode::append_utf8(longer, letters[taken]);
+        if (taken > 0 && points(font, size, longer) > available) break;
+        head = std::move(longer);
+      }
+      if (taken >= letters.size()) break;  // one letter wider than the line
+      std::string rest;
+      for (std::size_t i = taken; i < letters.size(); ++i) unicode::append_utf8(rest, letters[i]);
+      lines.push_back(std::move(head));
+      current = std::move(rest);
+      available = other_width;
+    }
+  };
   std::size_t start = 0;
   for (;;) {
     const std::size_t space = text.find(' ', start);
     const std::string_view word = text.substr(start, space == std::string_view::npos ? text.size() - start : space - start);
     if (current.empty()) {
       current = std::string(word);
+      break_word();
     } else {
       std::string candidate = current + " " + std::string(word);
       if (points(font, size, candidate) > available) {
         lines.push_back(std::move(current));
         current = std::string(word);
         available = other_width;
+        break_word();
       } else {
         current = std::move(candidate);
       }

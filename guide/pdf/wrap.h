@@ -17,8 +17,10 @@ double text_width(const TextStyle& style, std::string_view text);
 // 0 when the font has none.
 double space_width(const TextStyle& style);
 
-// Words are split at U+0020 only and never broken: a word wider than the line
-// stands alone and overruns it. At least one line, possibly empty.
+// Words are split at U+0020. A word wider than its line stands alone and
+// overruns it, unless it is wider than `other_width` too: that word is broken
+// between its letters to the lines' widths (only a single letter wider than
+// the line overruns it). At least one line, possibly empty.
 std::vector<std::string> wrap_paragraph(const GuideFont& font, double size, std::string_view text, double first_width,
                                         double other_width);
 

@@ -290,6 +290,65 @@ class TextParameters : public testing::RouteFixture {
     return out;
   }
 
+  // A text typed outside a product's own parameters (the item's order, its
+  // quantity against its serial) or a maker's line too long for its mark,
+  // through the export: the export goes on and the README says `said`; a
+  // refusal names `said` in the edit's or the export's answer. `footer` is
+  // printed whole in the item's guide (pdftotext reads it back, its line
+  // breaks taken out).
+  struct ItemText {
+    const char* what;
+    std::string product;
+    json edit;
+    std::string said;
+    bool refused = false;
+    std::string footer;
+  };
+
+  void send_item_text(const ItemText& row, std::size_t& exports) {
+    SCOPED_TRACE(row.what);
+    const std::string items = "/designs/" + id_ + "/items";
+    const HttpAnswer added = call("POST", items, json{{"product", row.product}}.dump());
+    ASSERT_EQ(added.status, 201) << added.body;
+    const std::string item = json::parse(added.body)["items"].back()["id"];
+    // Each row alone in the design, whatever the row found.
+    check_item_text(row, items + "/" + item, exports);
+    ASSERT_EQ(call("DELETE", items + "/" + item).status, 200);
+  }
+
+  void check_item_text(const ItemText& row, const std::string& item, std::size_t& exports) {
+    const HttpAnswer edited = call("PATCH", item, row.edit.dump());
+    const std::string folder = out_.path() + "/" + std::to_string(++exports);
+    const HttpAnswer exported =
+        edited.status == 200
+            ? call("POST", "/designs/" + id_ + "/export/files", json{{"dir", folder}, {"include_step", false}}.dump())
+            : HttpAnswer{};
+    if (row.refused) {
+      const bool named = edited.body.find(row.said) != std::string::npos || exported.body.find(row.said) != std::string::npos;
+      EXPECT_TRUE(named) << edited.status << " " << edited.body << "\n" << exported.status << " " << exported.body;
+      EXPECT_NE(exported.status, 200) << "a serial past the count is exported: " << exported.body.substr(0, 400);
+    } else {
+      ASSERT_EQ(edited.status, 200) << edited.body;
+      ASSERT_EQ(exported.status, 200) << "an export never fails for what was typed: " << exported.body.substr(0, 600);
+      const std::string readme = one_line(test_support::file_text(folder + "/README.txt"));
+      EXPECT_NE(readme.find(row.said), std::string::npos) << "not said: " << row.said << "\n" << readme;
+    }
+    if (!row.footer.empty() && exported.status == 200) {
+      std::string guide;
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".pdf" && entry.path().filename().string().starts_with("item-1-"))
+          guide = entry.path().string();
+      ASSERT_FALSE(guide.empty());
+      const test_support::CommandRun read =
+          test_support::run_command("pdftotext -enc UTF-8 " + test_support::shell_quoted(guide) + " -");
+      ASSERT_EQ(read.status, 0) << read.output;
+      std::string joined;
+      for (char c : read.output)
+        if (c != ' ' && c != '\n' && c != '\f') joined += c;
+      EXPECT_NE(joined.find(row.footer), std::string::npos) << "the footer runs off its page:\n" << read.output;
+    }
+  }
+
   testing::TempFolder out_;
 };
 
@@ -305,6 +364,38 @@ TEST_F(TextParameters, EveryTextParameterIsMadeAsTypedOrSaidWhereItIsTyped) {
   for (const Text& text : texts_to_send()) {
     for (const Parameter& parameter : all) ASSERT_NO_FATAL_FAILURE(send(parameter, text, bold, exports));
   }
+
+  const std::string long_maker = "Shop" + std::string(160, 'x');
+  const std::string longest_maker = "Shop" + std::string(996, 'x');
+  const ItemText item_texts[] = {
+      {"an order too long for the boards' label line", "coaster", {{"order", std::string(200, 'O')}},
+       "the order " + quoted(std::string(200, 'O')) + " is too long for the boards' label line", false, ""},
+      {"an order of 1,000 letters on a tray", "tray", {{"order", std::string(1000, 'O')}},
+       "the order " + quoted(std::string(1000, 'O')) + " is too long for the boards' label line", false, ""},
+      {"a maker's name too long for a tray's mark", "tray",
+       {{"params", {{"MAKER_NAME", long_maker}, {"SERIAL_NO", "0098"}}}},
+       "the maker's name (MAKER_NAME) " + quoted(long_maker) + " is left off", false, ""},
+      {"a maker's name too long for a stackable bin's mark", "stackable_bin",
+       {{"params", {{"MAKER_NAME", long_maker}, {"SERIAL_NO", "0098"}}}},
+       "the maker's name (MAKER_NAME) " + quoted(long_maker) + " is left off", false, ""},
+      {"a maker's name too long for a divider tray's mark", "divider_tray",
+       {{"params", {{"MAKER_NAME", long_maker}, {"SERIAL_NO", "0098"}}}},
+       "the maker's name (MAKER_NAME) " + quoted(long_maker) + " is left off", false, ""},
+      {"a guide's footer of 1,000 letters", "tray", {{"params", {{"MAKER_NAME", longest_maker}}}},
+       "the maker's name (MAKER_NAME) " + quoted(longest_maker) + " is left off", false, longest_maker},
+      {"a serial with a prefix counts in its digits", "tray", {{"quantity", 3}, {"params", {{"SERIAL_NO", "SN-0098"}}}},
+       "Serial No. SN-0098 to SN-0100", false, ""},
+      {"Arabic-Indic digits count", "tray", {{"quantity", 3}, {"params", {{"SERIAL_NO", "\u0663"}}}},
+       "Serial No. \u0663 to \u0665", false, ""},
+      {"a serial of letters is shared, and said", "tray",
+       {{"quantity", 3}, {"params", {{"SERIAL_NO", "\u0416\u0443\u043a"}}}},
+       "copies all engrave the serial number '\u0416\u0443\u043a'", false, ""},
+      {"a serial past the largest count", "tray", {{"quantity", 3}, {"params", {{"SERIAL_NO", "9223372036854775808"}}}},
+       "cannot number 3 copies", true, ""},
+      {"twenty nines", "tray", {{"quantity", 3}, {"params", {{"SERIAL_NO", "99999999999999999999"}}}},
+       "cannot number 3 copies", true, ""},
+  };
+  for (const ItemText& row : item_texts) EXPECT_NO_FATAL_FAILURE(send_item_text(row, exports));
 }
 
 }  // namespace text_parameters_test

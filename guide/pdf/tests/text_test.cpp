@@ -78,6 +78,9 @@ TEST(Wrap, BreaksOnlyWhereTheLineIsWider) {
       {"extra spaces stay at the line's end", "aaa  bbb", ab, 1000, {"aaa ", "bbb"}},
       {"later lines use their own width", "aa bb cc dd", points("aa"), points("bb cc dd"), {"aa", "bb cc dd"}},
       {"a negative first width keeps the first word", "aa bb", -50, 1000, {"aa", "bb"}},
+      {"a word wider than every line is broken between its letters", "bb aaaaaaaaaa", points("aaaa"),
+       points("aaaa"), {"bb", "aaaa", "aaaa", "aa"}},
+      {"and from the narrower first line on", "aaaaaaaaaa", points("aa"), points("aaaa"), {"aa", "aaaa", "aaaa"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -24,6 +24,7 @@
 #include "export/panels/tabbed_panels.h"
 #include "job/board_fit.h"
 #include "job/layout_check.h"
+#include "job/serial_numbers.h"
 #include "part/piece_name.h"
 #include "part/tab_slot_mate.h"
 #include "product/decals_mounts.h"
@@ -401,6 +402,20 @@ void add_guide_text_warnings(const std::vector<design::JobItem>& items, const st
   }
 }
 
+// A run of copies whose serial ends in no digit cannot be counted: every copy
+// engraves the same serial, said where the serial is typed.
+std::optional<CamWarning> shared_serial_warning(const StoredItem& item, std::size_t place) {
+  if (item.body.quantity < 2) return std::nullopt;
+  const std::string serial(unicode::trim_white_space(item.body.params.text_or_number("SERIAL_NO", "")));
+  if (serial.empty() || job::serial_run(serial)) return std::nullopt;
+  return CamWarning{"serial_not_counted",
+                    "Item " + std::to_string(place + 1) + " (" + std::string(design::item_product_id(item.body)) +
+                        "): its " + std::to_string(item.body.quantity) + " copies all engrave the serial number " +
+                        mark::quoted_user_text(serial) +
+                        ": only a serial that ends in digits counts up \u2014 end it in a number to number the copies",
+                    {}};
+}
+
 }  // namespace
 
 EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog) {
@@ -421,6 +436,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
     for (std::size_t k = 0; k < state.items.size(); ++k) {
       const StoredItem& item = state.items[k];
       item_ids.push_back(item.id);
+      if (std::optional<CamWarning> shared = shared_serial_warning(item, k)) out.push_back(std::move(*shared));
       if (auto failed = state.unbuildable_items.find(item.id); failed != state.unbuildable_items.end())
         unbuildable.push_back("Item " + std::to_string(k + 1) + " (" + std::string(design::item_product_id(item.body)) +
                               ") does not build and is left out of the cut until edited: " + failed->second);

@@ -77,10 +77,10 @@ std::string numbers_block(DesignSession& session) {
     const std::string_view trimmed = unicode::trim_white_space(serial);
     if (trimmed.empty()) continue;
     // A run of copies names its first and last serial, as they are engraved.
-    const std::optional<std::int64_t> first = item.body.quantity > 1 ? job::serial_number(trimmed) : std::nullopt;
-    if (first && *first <= std::numeric_limits<std::int64_t>::max() - (item.body.quantity - 1)) {
+    const std::optional<job::SerialRun> run = item.body.quantity > 1 ? job::serial_run(trimmed) : std::nullopt;
+    if (run && !job::serial_count_refusal(trimmed, item.body.quantity)) {
       lines.push_back("Serial No. " + std::string(trimmed) + " to " +
-                      job::serial_of_copy(trimmed, *first, item.body.quantity - 1));
+                      job::serial_of_copy(trimmed, *run, item.body.quantity - 1));
     } else {
       lines.push_back("Serial No. " + std::string(trimmed));
     }

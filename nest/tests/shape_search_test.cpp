@@ -229,16 +229,21 @@ TEST(SearchShape, HolesTooNarrowGiveNoHoleCandidate) {
 // a wide hole, a plate with a grid of small ones) and plain ones, every shape,
 // whether a hole may hold it or not, finds in every orientation the places a
 // search finds with the solid cores taken away.
-TEST(SearchShape, SolidCoresOfHoledObstaclesFindWhatABareSearchFinds) {
-  const SearchSettings settings{300, 220, 3, 2, 1, 0};
+// Holed and plain parts on a 300 x 220 board: a frame with a wide hole, a
+// plate with a grid of small ones (second), an L and a plate with a window.
+std::vector<std::pair<NestPart, Point>> holed_board_parts() {
   std::vector<geometry::Polygon> small_holes;
   for (double x = 10; x < 110; x += 16)
     for (double y = 10; y < 60; y += 16) small_holes.push_back(rect(x, y, 7, 7));
-  const std::vector<std::pair<NestPart, Point>> placed{
-      {part(1, rect(0, 0, 90, 90), {rect(25, 25, 40, 40)}), {5, 5}},
-      {part(2, rect(0, 0, 120, 70), small_holes), {110, 10}},
-      {part(3, test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})), {120, 100}},
-      {part(4, rect(0, 0, 40, 60), {rect(8, 8, 24, 20)}), {240, 20}}};
+  return {{part(1, rect(0, 0, 90, 90), {rect(25, 25, 40, 40)}), {5, 5}},
+          {part(2, rect(0, 0, 120, 70), small_holes), {110, 10}},
+          {part(3, test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})), {120, 100}},
+          {part(4, rect(0, 0, 40, 60), {rect(8, 8, 24, 20)}), {240, 20}}};
+}
+
+TEST(SearchShape, SolidCoresOfHoledObstaclesFindWhatABareSearchFinds) {
+  const SearchSettings settings{300, 220, 3, 2, 1, 0};
+  const std::vector<std::pair<NestPart, Point>> placed = holed_board_parts();
   std::vector<Obstacle> board;
   for (const auto& [p, at] : placed)
     board.push_back(Obstacle::from_placed(placed_at(shape_of(p, settings), at.x, at.y, p.id)));
@@ -274,21 +279,13 @@ TEST(SearchShape, SolidCoresOfHoledObstaclesFindWhatABareSearchFinds) {
 // each placed part would hold in every pass: a vented board has thousands of
 // holes no part fits. They are made only where a hole's box can take the
 // shape, and a search finds what it finds on a board whose every hole's bands
-// are made beforehand: a frame with a wide hole, a plate with a grid of small
-// ones, a plate with a window, and one plain part, searched through a cache by
+// are made beforehand (holed_board_parts), searched through a cache by
 // probes the wide holes take (a small square, a bar) and one no hole takes.
 // The probes are convex: a concave one's hull may reach over a part and its
 // holes, whose bands its contact score then reads, as it should.
 TEST(SearchShape, HoleDataIsMadeOnlyForHolesThatCanTakeTheShape) {
   const SearchSettings settings{300, 220, 3, 2, 1, 0};
-  std::vector<geometry::Polygon> small_holes;
-  for (double x = 10; x < 110; x += 16)
-    for (double y = 10; y < 60; y += 16) small_holes.push_back(rect(x, y, 7, 7));
-  const std::vector<std::pair<NestPart, Point>> placed{
-      {part(1, rect(0, 0, 90, 90), {rect(25, 25, 40, 40)}), {5, 5}},
-      {part(2, rect(0, 0, 120, 70), small_holes), {110, 10}},
-      {part(3, rect(0, 0, 40, 60), {rect(8, 8, 24, 20)}), {240, 20}},
-      {part(4, test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})), {120, 100}}};
+  const std::vector<std::pair<NestPart, Point>> placed = holed_board_parts();
   const auto board_of = [&] {
     std::vector<Obstacle> board;
     for (const auto& [p, at] : placed)

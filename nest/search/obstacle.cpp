@@ -47,10 +47,35 @@ std::vector<HalfPlane> ring_sides(const Ring& ring, double margin) {
   return out;
 }
 
+HoleEdges::HoleEdges(const HoleEdges& other) {
+  if (const Made* made = other.made()) made_.store(new Made(*made), std::memory_order_release);
+}
+
+HoleEdges& HoleEdges::operator=(const HoleEdges& other) {
+  if (this != &other) *this = HoleEdges(other);
+  return *this;
+}
+
+HoleEdges& HoleEdges::operator=(HoleEdges&& other) noexcept {
+  if (this != &other)
+    delete made_.exchange(other.made_.exchange(nullptr, std::memory_order_acq_rel), std::memory_order_acq_rel);
+  return *this;
+}
+
+const HoleEdges::Made& HoleEdges::of(const Ring& points) const {
+  if (const Made* made = made_.load(std::memory_order_acquire)) return *made;
+  const Made* fresh = new Made{EdgeBands::build(points), EdgeBands::build_transposed(points)};
+  const Made* expected = nullptr;
+  if (made_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+    return *fresh;
+  delete fresh;
+  return *expected;
+}
+
 Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   Obstacle o;
   for (const Ring& ring : shape.holes) {
-    ObstacleHole hole{ring, EdgeBands::build(ring), ring_bounds(ring), EdgeBands::build_transposed(ring)};
+    ObstacleHole hole{ring, ring_bounds(ring), {}};
     o.widest_hole = std::fmax(o.widest_hole, hole.bounds.max_x - hole.bounds.min_x);
     o.tallest_hole = std::fmax(o.tallest_hole, hole.bounds.max_y - hole.bounds.min_y);
     o.holes.push_back(std::move(hole));

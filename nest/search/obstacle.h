@@ -3,10 +3,12 @@
 // times; and the order the nest takes its parts in. Millimetres, y up.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "nest/nest_engine.h"
@@ -15,11 +17,40 @@
 
 namespace kolvo::nest {
 
+// A hole's edge bands, made by the first test that asks (of any thread) and
+// kept: only a shape within the hole's box is ever tested against them, and
+// most holes (vents, drillings, slots) are smaller than every part of a nest,
+// yet a vented board holds thousands of them in every pass's obstacles. A
+// copy takes what is made by then; a race makes the bands twice, keeping one.
+class HoleEdges {
+ public:
+  struct Made {
+    EdgeBands bands;
+    EdgeBands columns;  // EdgeBands::build_transposed of the points, for rises inside the hole
+  };
+  HoleEdges() = default;
+  // Made already (a test's own bands).
+  explicit HoleEdges(Made made) : made_(new Made(std::move(made))) {}
+  HoleEdges(const HoleEdges& other);
+  HoleEdges& operator=(const HoleEdges& other);
+  HoleEdges(HoleEdges&& other) noexcept : made_(other.made_.exchange(nullptr, std::memory_order_acq_rel)) {}
+  HoleEdges& operator=(HoleEdges&& other) noexcept;
+  ~HoleEdges() { delete made_.load(std::memory_order_acquire); }
+  // The bands of `points`, the ring this belongs to.
+  const Made& of(const Ring& points) const;
+  // What is made by now, else none.
+  const Made* made() const { return made_.load(std::memory_order_acquire); }
+
+ private:
+  mutable std::atomic<const Made*> made_{nullptr};
+};
+
 struct ObstacleHole {
   Ring points;
-  EdgeBands bands;
   Bounds bounds;
-  EdgeBands columns;  // EdgeBands::build_transposed of the points, for rises inside the hole
+  HoleEdges edges;
+  const EdgeBands& bands() const { return edges.of(points).bands; }
+  const EdgeBands& columns() const { return edges.of(points).columns; }
 };
 
 // A side of a ring's region: the region, and every place its point tests take

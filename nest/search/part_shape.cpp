@@ -583,12 +583,15 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
   } else {
     shape.in_hole_points = gap_ring_of(turned_ring(rings.in_hole, quarter_turns), c, settings);
   }
+  std::vector<Ring> holes;
+  holes.reserve(part.holes->size());
   for (const Polygon& hole : *part.holes) {
     auto hole_turned = nest_result(part::turned_quarters(hole, quarter_turns));
     if (!hole_turned) return fail(std::move(hole_turned).error());
     KOLVO_TRY(Ring ring, polygon_points_on_side(*hole_turned, RingSide::Enclosed));
-    shape.holes.push_back(std::move(ring));
+    holes.push_back(std::move(ring));
   }
+  shape.holes = SharedRings(std::move(holes));
   shape.part = part;
   KOLVO_TRY(shape.points, polygon_points(turned));
   shape.collision_bounds = ring_bounds(shape.collision_points);

@@ -182,6 +182,32 @@ class CongruenceMemo {
   std::atomic<std::uint8_t> bits_{0};
 };
 
+// A shape's holes, turned and not grown, shared by its copies: a vented
+// part's hundreds of rings are the bulk of its shape, and every part of the
+// same outline and turn, on every pass, takes a copy of the kept shape.
+class SharedRings {
+ public:
+  SharedRings() = default;
+  explicit SharedRings(std::vector<Ring> rings)
+      : rings_(rings.empty() ? nullptr : std::make_shared<const std::vector<Ring>>(std::move(rings))) {}
+  const std::vector<Ring>& rings() const { return rings_ ? *rings_ : none(); }
+  std::vector<Ring>::const_iterator begin() const { return rings().begin(); }
+  std::vector<Ring>::const_iterator end() const { return rings().end(); }
+  std::size_t size() const { return rings().size(); }
+  bool empty() const { return rings().empty(); }
+  const Ring& operator[](std::size_t i) const { return rings()[i]; }
+  friend bool operator==(const SharedRings& a, const SharedRings& b) {
+    return a.rings_ == b.rings_ || a.rings() == b.rings();
+  }
+
+ private:
+  static const std::vector<Ring>& none() {
+    static const std::vector<Ring> empty;
+    return empty;
+  }
+  std::shared_ptr<const std::vector<Ring>> rings_;
+};
+
 struct PartShape {
   Ring points;              // the turned outline, not grown
   Ring collision_points;    // grown by the spacing: must overlap no obstacle
@@ -196,7 +222,7 @@ struct PartShape {
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole
   bool in_hole_is_collision = false;  // the clearance is the spacing: the in-hole ring is the collision ring
   Bounds in_hole_bounds;
-  std::vector<Ring> holes;  // the part's holes, turned, not grown
+  SharedRings holes;  // the part's holes, turned, not grown
   // Shared with the shapes placed from this one (solid cores, holes left out).
   std::shared_ptr<const OutlineCore> outline_core;
   NestPart part;            // shared, not copied

@@ -45,7 +45,17 @@ std::size_t obstacle_entry_bytes(const Obstacle& o) {
   std::size_t bytes = sizeof(PlacementKey) + sizeof(Obstacle) + sizeof(std::shared_ptr<const Obstacle>) + 8 * sizeof(void*);
   bytes += ring_bytes(o.outline) + ring_bytes(o.falling) + ring_bytes(o.rightmost) + ring_bytes(o.hull) +
            bands_bytes(o.bands) + bands_bytes(o.columns) + bands_bytes(o.hull_bands) + o.holes.capacity() * sizeof(ObstacleHole);
-  for (const ObstacleHole& hole : o.holes) bytes += ring_bytes(hole.points) + bands_bytes(hole.bands);
+  for (const ObstacleHole& hole : o.holes) {
+    bytes += ring_bytes(hole.points);
+    // A hole's bands are made when first tested, mostly after the store:
+    // counted as if made (each edge in about one band, both ways), so the
+    // bound holds whichever tests come.
+    if (const HoleEdges::Made* made = hole.edges.made())
+      bytes += bands_bytes(made->bands) + bands_bytes(made->columns) + sizeof(HoleEdges::Made);
+    else
+      bytes += 2 * hole.points.size() * (sizeof(Edge) + sizeof(std::uint32_t) + 2 * sizeof(double)) +
+               sizeof(HoleEdges::Made);
+  }
   return bytes;
 }
 

@@ -292,10 +292,10 @@ double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obs
     // Held by a hole, the shape slides until it meets the hole's ring; not
     // held, it stands outside the outline (where it fits), as below.
     if (const ObstacleHole* hole = holding_hole(shape, dx, dy, obstacle)) {
-      if (!shape.in_hole_is_collision || hole->columns.count() == 0) return std::numeric_limits<double>::quiet_NaN();
-      return along_x ? gap_in_frame<true>(shape.collision_points, shape.collision_bands, dx, dy, hole->points, hole->bands)
+      if (!shape.in_hole_is_collision || hole->columns().count() == 0) return std::numeric_limits<double>::quiet_NaN();
+      return along_x ? gap_in_frame<true>(shape.collision_points, shape.collision_bands, dx, dy, hole->points, hole->bands())
                      : gap_in_frame<false>(shape.collision_points, shape.collision_columns, dy, dx, hole->points,
-                                           hole->columns);
+                                           hole->columns());
     }
   }
   if (along_x) {
@@ -319,8 +319,8 @@ double rise_gap(const PartShape& shape, double x, double y, const Obstacle& obst
     if (const ObstacleHole* hole = holding_hole(shape, dx, dy, obstacle)) {
       // Held by this hole: it stays held until the in-hole ring meets the
       // hole's ring, which needs the in-hole ring's columns.
-      if (!shape.in_hole_is_collision || hole->columns.count() == 0) return std::numeric_limits<double>::quiet_NaN();
-      return gap_in_frame<false>(hole->points, hole->columns, -dy, -dx, shape.collision_points,
+      if (!shape.in_hole_is_collision || hole->columns().count() == 0) return std::numeric_limits<double>::quiet_NaN();
+      return gap_in_frame<false>(hole->points, hole->columns(), -dy, -dx, shape.collision_points,
                                  shape.collision_columns);
     }
   const bool rising = obstacle.falling_ordered && obstacle.falling.size() == obstacle.outline.size();
@@ -451,9 +451,9 @@ bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double d
 
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy) {
   for (const Point& v : ring) {
-    if (!inside_bands(v.x + dx, v.y + dy, hole.bands)) return false;
+    if (!inside_bands(v.x + dx, v.y + dy, hole.bands())) return false;
   }
-  return !edges_cross(ring, dx, dy, hole.bands);
+  return !edges_cross(ring, dx, dy, hole.bands());
 }
 
 BoxInRing::BoxInRing(const Ring& ring)

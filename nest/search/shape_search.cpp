@@ -496,6 +496,10 @@ Result<void, NestError> append_frontier_candidates(const Search& s, const std::v
 }
 
 // Appends the hole candidates of every obstacle; fails only when cancelled.
+// Far above the rounding of a hole's range (lo and hi below), so that a hole
+// the extents call too small is one the range finds empty.
+constexpr double kHoleTooSmall = 1e-3;
+
 Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Point>& out, ShapeSearchCache* cache) {
   const double w = s.shape.bounds.max_x - s.shape.bounds.min_x;
   const double h = s.shape.bounds.max_y - s.shape.bounds.min_y;
@@ -503,6 +507,10 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
   if (cache != nullptr && cache->hole_starts.size() < s.obstacles.size()) cache->hole_starts.resize(s.obstacles.size());
   for (std::size_t i = 0; i < s.obstacles.size(); ++i) {
     const Obstacle& o = s.obstacles[i];
+    // No hole of it takes the shape (its widest or tallest is clearly too
+    // small): a vented panel's thousand holes cost neither a walk nor a
+    // kept entry each.
+    if (o.widest_hole < w + 2 * c - kHoleTooSmall || o.tallest_hole < h + 2 * c - kHoleTooSmall) continue;
     std::vector<HoleStarts>* kept = cache != nullptr ? &cache->hole_starts[i] : nullptr;
     if (kept != nullptr && kept->size() < o.holes.size()) kept->resize(o.holes.size());
     for (std::size_t j = 0; j < o.holes.size(); ++j) {
@@ -813,7 +821,7 @@ bool within_box(const Bounds& b, Point q) { return q.x >= b.min_x && q.x <= b.ma
 bool in_hull_not_hole(const Obstacle& o, Point q) {
   if (!inside_bands(q.x, q.y, o.hull_bands)) return false;
   for (const ObstacleHole& hole : o.holes) {
-    if (within_box(hole.bounds, q) && inside_bands(q.x, q.y, hole.bands)) return false;
+    if (within_box(hole.bounds, q) && inside_bands(q.x, q.y, hole.bands())) return false;
   }
   return true;
 }

@@ -198,7 +198,7 @@ TEST(LayoutCrossCheck, ADiscInARoundHoleStaysInsideTheTrueHole) {
   ASSERT_TRUE(frame_shape && *frame_shape && disc_shape && *disc_shape);
   PlacedShape placed_frame;
   placed_frame.outline = (*frame_shape)->points;
-  placed_frame.holes = (*frame_shape)->holes;
+  placed_frame.holes = (*frame_shape)->holes.rings();
   const std::vector<Obstacle> board{Obstacle::from_placed(placed_frame)};
 
   // The grown disc in plain 3 mm chords, a square inside the true grown disc.

@@ -222,6 +222,11 @@ TEST(BuildPartShape, AShapeMadeForOneAreaServesAnotherToTheBit) {
       ASSERT_TRUE(build_part_shape(c.first, turns, c.before));
       const std::size_t kept = area_free_shape_count();
       const auto copied = build_part_shape(c.second, turns, c.after);
+      // Every shape made from the kept one holds its holes, not a copy.
+      const auto again = build_part_shape(c.second, turns, c.after);
+      ASSERT_TRUE(copied && again && copied->has_value() == again->has_value());
+      if (copied->has_value() && !(**copied).holes.empty())
+        EXPECT_EQ(&(**again).holes.rings(), &(**copied).holes.rings());
       clear_area_free_shapes();
       const auto own = build_part_shape(c.second, turns, c.after);
       ASSERT_TRUE(copied && own);

@@ -184,7 +184,7 @@ TEST(PlacementMemory, ObstaclesAreRememberedByTheirRings) {
       ASSERT_EQ(remembered.holes.size(), built.holes.size());
       for (std::size_t h = 0; h < built.holes.size(); ++h) {
         EXPECT_EQ(remembered.holes[h].points, built.holes[h].points);
-        EXPECT_TRUE(same_bands(remembered.holes[h].bands, built.holes[h].bands));
+        EXPECT_TRUE(same_bands(remembered.holes[h].bands(), built.holes[h].bands()));
       }
     }
   }
@@ -217,7 +217,7 @@ bool same_obstacle(const Obstacle& a, const Obstacle& b) {
       !(a.bounds == b.bounds) || !(a.core == b.core) || a.holes.size() != b.holes.size())
     return false;
   for (std::size_t h = 0; h < a.holes.size(); ++h)
-    if (a.holes[h].points != b.holes[h].points || !same_bands(a.holes[h].bands, b.holes[h].bands)) return false;
+    if (a.holes[h].points != b.holes[h].points || !same_bands(a.holes[h].bands(), b.holes[h].bands())) return false;
   return true;
 }
 

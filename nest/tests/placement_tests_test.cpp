@@ -591,7 +591,8 @@ TEST(RingInsideHole, APointInABandWithoutEdgesIsOutside) {
   sparse.min_y = built.min_y;
   sparse.max_y = built.max_y;
   sparse.bands_per_unit = 0.04;
-  const ObstacleHole with_empty_band{gap_ring, sparse, ring_bounds(gap_ring), EdgeBands::build_transposed(gap_ring)};
+  const ObstacleHole with_empty_band{gap_ring, ring_bounds(gap_ring),
+                                     HoleEdges({sparse, EdgeBands::build_transposed(gap_ring)})};
   EXPECT_TRUE(point_in_bands(5, 10, sparse));
   EXPECT_FALSE(point_in_bands(5, 50, sparse));
   EXPECT_FALSE(ring_inside_hole(with_empty_band, {{4, 40}, {6, 40}, {6, 60}, {4, 60}}, 0, 0));

@@ -229,16 +229,21 @@ TEST(SearchShape, HolesTooNarrowGiveNoHoleCandidate) {
 // a wide hole, a plate with a grid of small ones) and plain ones, every shape,
 // whether a hole may hold it or not, finds in every orientation the places a
 // search finds with the solid cores taken away.
-TEST(SearchShape, SolidCoresOfHoledObstaclesFindWhatABareSearchFinds) {
-  const SearchSettings settings{300, 220, 3, 2, 1, 0};
+// Holed and plain parts on a 300 x 220 board: a frame with a wide hole, a
+// plate with a grid of small ones (second), an L and a plate with a window.
+std::vector<std::pair<NestPart, Point>> holed_board_parts() {
   std::vector<geometry::Polygon> small_holes;
   for (double x = 10; x < 110; x += 16)
     for (double y = 10; y < 60; y += 16) small_holes.push_back(rect(x, y, 7, 7));
-  const std::vector<std::pair<NestPart, Point>> placed{
-      {part(1, rect(0, 0, 90, 90), {rect(25, 25, 40, 40)}), {5, 5}},
-      {part(2, rect(0, 0, 120, 70), small_holes), {110, 10}},
-      {part(3, test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})), {120, 100}},
-      {part(4, rect(0, 0, 40, 60), {rect(8, 8, 24, 20)}), {240, 20}}};
+  return {{part(1, rect(0, 0, 90, 90), {rect(25, 25, 40, 40)}), {5, 5}},
+          {part(2, rect(0, 0, 120, 70), small_holes), {110, 10}},
+          {part(3, test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})), {120, 100}},
+          {part(4, rect(0, 0, 40, 60), {rect(8, 8, 24, 20)}), {240, 20}}};
+}
+
+TEST(SearchShape, SolidCoresOfHoledObstaclesFindWhatABareSearchFinds) {
+  const SearchSettings settings{300, 220, 3, 2, 1, 0};
+  const std::vector<std::pair<NestPart, Point>> placed = holed_board_parts();
   std::vector<Obstacle> board;
   for (const auto& [p, at] : placed)
     board.push_back(Obstacle::from_placed(placed_at(shape_of(p, settings), at.x, at.y, p.id)));
@@ -268,6 +273,61 @@ TEST(SearchShape, SolidCoresOfHoledObstaclesFindWhatABareSearchFinds) {
     }
   // The small square found places in the frame's hole.
   EXPECT_GT(inside_holes, 0u);
+}
+
+// A hole's edge bands and a cache's hole starts are search data each hole of
+// each placed part would hold in every pass: a vented board has thousands of
+// holes no part fits. They are made only where a hole's box can take the
+// shape, and a search finds what it finds on a board whose every hole's bands
+// are made beforehand (holed_board_parts), searched through a cache by
+// probes the wide holes take (a small square, a bar) and one no hole takes.
+// The probes are convex: a concave one's hull may reach over a part and its
+// holes, whose bands its contact score then reads, as it should.
+TEST(SearchShape, HoleDataIsMadeOnlyForHolesThatCanTakeTheShape) {
+  const SearchSettings settings{300, 220, 3, 2, 1, 0};
+  const std::vector<std::pair<NestPart, Point>> placed = holed_board_parts();
+  const auto board_of = [&] {
+    std::vector<Obstacle> board;
+    for (const auto& [p, at] : placed)
+      board.push_back(Obstacle::from_placed(placed_at(shape_of(p, settings), at.x, at.y, p.id)));
+    return board;
+  };
+  constexpr std::size_t kGrid = 1;  // the plate of small holes
+  struct Probe {
+    const char* what;
+    NestPart part;
+    bool takes_a_hole;  // some hole of the board can hold it
+  };
+  const Probe probes[] = {
+      {"a square the wide holes take", part(11, rect(0, 0, 6, 6)), true},
+      {"a bar only the frame's hole takes", part(12, rect(0, 0, 30, 14)), true},
+      {"a disc no hole takes", part(13, *geometry::Polygon::circle(0, 0, 22)), false},
+  };
+  for (const Probe& probe : probes)
+    for (std::int32_t turns : {0, 1, 2, 3}) {
+      const std::vector<Obstacle> lazy = board_of();
+      std::vector<Obstacle> made = board_of();
+      for (const Obstacle& o : made)
+        for (const ObstacleHole& hole : o.holes) (void)hole.bands();
+      const PartShape shape = shape_of(probe.part, settings, turns);
+      ShapeSearchCache cache = make_search_cache(shape, 2);
+      auto found = search_shape(shape, lazy, settings, 2, &cache);
+      auto expected = search_shape(shape, made, settings, 2, nullptr);
+      ASSERT_TRUE(found.has_value() && expected.has_value()) << probe.what;
+      EXPECT_EQ(*found, *expected) << probe.what << " turned " << turns;
+      const Bounds& b = shape.in_hole_bounds;
+      std::size_t holes_made = 0;
+      for (std::size_t i = 0; i < lazy.size(); ++i)
+        for (const ObstacleHole& hole : lazy[i].holes) {
+          if (hole.edges.made() == nullptr) continue;
+          ++holes_made;
+          EXPECT_GE(hole.bounds.max_x - hole.bounds.min_x, b.max_x - b.min_x - 1e-6) << probe.what << " turned " << turns;
+          EXPECT_GE(hole.bounds.max_y - hole.bounds.min_y, b.max_y - b.min_y - 1e-6) << probe.what << " turned " << turns;
+        }
+      EXPECT_EQ(holes_made > 0, probe.takes_a_hole) << probe.what << " turned " << turns;
+      ASSERT_GT(cache.hole_starts.size(), kGrid);
+      EXPECT_TRUE(cache.hole_starts[kGrid].empty()) << probe.what << " turned " << turns;
+    }
 }
 
 // A board with a few placed parts, for the cache and cancellation tests.

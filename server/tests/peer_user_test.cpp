@@ -117,6 +117,7 @@ TEST(PeerUser, TellsTheOwnerOfAConnectedSocketAndNoneOfAClosedOne) {
 // upgrade; the same server for this user serves them.
 TEST(PeerUser, AnotherUsersConnectionIsRefusedBeforeAnyRoute) {
   static std::atomic<int> routed{0};
+  routed = 0;
   const auto router = [] {
     service::Router router = core_routes();
     router.route("GET", "/counted", [](service::Request&) {

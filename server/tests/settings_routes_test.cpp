@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files/file_replace.h"
 #include "document/settings/settings_json.h"
 #include "server/designs/state/design_state.h"
 #include "server/router/router.h"
@@ -254,6 +255,16 @@ TEST_F(SettingsRoutes, ABrokenLineIsNamedAndKeptThroughAPatch) {
 // sections at once: every answer says what it wrote, and the file and both
 // servers end with the last value of each, no change of either lost.
 TEST_F(SettingsRoutes, TwoServersOnOneSettingsFileLoseNoChange) {
+  // A disk's sync takes milliseconds, where the test folder's takes none:
+  // the time another server has to read the file between a read and its
+  // write's rename.
+  struct DiskPacedSync : files::FileSteps {
+    int fsync(int fd) override {
+      std::this_thread::sleep_for(3ms);
+      return files::FileSteps::fsync(fd);
+    }
+  } paced;
+  const files::ScopedFileSteps slow_syncs(paced);
   const ConfigPaths paths{folder_.path() + "/library.toml", config_path()};
   Result<ServerParts> other_parts = build_server_parts(
       paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);

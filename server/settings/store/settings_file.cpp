@@ -171,7 +171,15 @@ Result<SettingsDocument> document_from_legacy_files(SettingsStore& store, const 
     if (!taken) continue;
     document.insert_or_assign(section, taken->is_null() ? document::ValueTree::map({}) : std::move(*taken));
   }
-  if (!document.empty()) KOLVO_TRY_STATUS(write_settings_document(store, document, turn));
+  if (document.empty()) return document;
+  if (turn == nullptr) {
+    // The take-in writes the file: under its turn, and only while no other
+    // server has written it since this one found it missing (a patch of
+    // theirs would otherwise be replaced by the legacy values).
+    KOLVO_TRY(const SettingsFileTurn own, SettingsFileTurn::take(store));
+    return read_settings_document(store, &own);
+  }
+  KOLVO_TRY_STATUS(write_settings_document(store, document, turn));
   return document;
 }
 

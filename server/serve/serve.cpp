@@ -343,8 +343,13 @@ struct Server::Impl {
     const uid_t admitted = config.admitted_user ? static_cast<uid_t>(*config.admitted_user) : ::geteuid();
     boost::system::error_code ec;
     const tcp::endpoint local = connection.stream.socket().local_endpoint(ec);
-    Result<uid_t> user = ec ? Result<uid_t>(fail("the server's end of the connection is unknown: " + ec.message()))
-                            : peer_user(*peer, from_endpoint(local));
+    Result<uid_t> user = Result<uid_t>(fail("the server's end of the connection is unknown: " + ec.message()));
+    if (!ec && config.peer_lookup_for_tests) {
+      Result<std::uint32_t> told = config.peer_lookup_for_tests(*peer, from_endpoint(local));
+      user = told ? Result<uid_t>(static_cast<uid_t>(*told)) : Result<uid_t>(fail(told.error().message));
+    } else if (!ec) {
+      user = peer_user(*peer, from_endpoint(local));
+    }
     if (!user) {
       // Once a run of the server: a failing lookup fails every connection.
       if (!peer_lookup_failure_logged)

@@ -82,6 +82,10 @@ struct ServeConfig {
   // The one user whose loopback connections are served; none: the server's
   // own (its effective user). Set only by tests, to be refused as another user.
   std::optional<std::uint32_t> admitted_user{};
+  // Tells a loopback connection's user in place of the system's lookup
+  // (peer_user.h); set only by tests, to see a lookup fail.
+  std::function<Result<std::uint32_t>(const service::SocketAddress& client, const service::SocketAddress& server)>
+      peer_lookup_for_tests{};
   // Runs outside the token check, for every request (the safety layer).
   service::Layer outermost{};
 };

@@ -169,5 +169,28 @@ TEST(PeerUser, AnotherUsersConnectionIsRefusedBeforeAnyRoute) {
   EXPECT_EQ(log.count("refusing a connection of user"), 1u) << log.text();
 }
 
+// A connection whose user the system cannot tell is refused the same way,
+// and the reason is logged once however many connections meet it.
+TEST(PeerUser, AConnectionWhoseUserCannotBeToldIsRefusedAndLoggedOnce) {
+  testing::CapturedLog log(log::LevelFilter::info, "lib_mirrow");
+  TestServer server(core_routes(), [](ServeConfig& config) {
+    config.peer_lookup_for_tests = [](const SocketAddress&, const SocketAddress&) -> Result<std::uint32_t> {
+      return fail("the socket diagnostics are out of reach");
+    };
+  });
+  for (int call = 0; call < 3; ++call) {
+    Result<HttpAnswer> answer = testing::http_call(HttpCall{"GET", server.url("/health")});
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer->status, 403);
+    EXPECT_EQ(answer->body,
+              R"({"code":"forbidden","message":"this server serves only the user who started it, and the user of )"
+              R"(this connection cannot be told"})");
+  }
+  EXPECT_EQ(log.count("refusing loopback connections whose user cannot be told: the socket diagnostics are out of "
+                      "reach"),
+            1u)
+      << log.text();
+}
+
 }  // namespace peer_user_test
 }  // namespace kolvo::server

@@ -31,12 +31,15 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 #include "base/log.h"
 #include "base/unicode.h"
 #include "server/blocking_pool/blocking_pool.h"
 #include "server/error/api_error.h"
 #include "server/serve/descriptors.h"
 #include "server/serve/event_stream.h"
+#include "server/serve/peer_user.h"
 #include "service/outbox/outbox.h"
 #include "service/serve/serve.h"
 
@@ -194,6 +197,8 @@ struct Server::Impl {
   asio::steady_timer grace{io};
   std::set<std::shared_ptr<asio::steady_timer>> deferrals;  // answers waiting for their wake
   std::shared_ptr<WakeTarget> wake_target = std::make_shared<WakeTarget>();
+  bool peer_lookup_failure_logged = false;
+  bool other_user_logged = false;
 
   // Shared with the callers' threads.
   std::mutex lock;
@@ -328,6 +333,39 @@ struct Server::Impl {
     if (longest == nullptr) return false;
     longest->close();
     return true;
+  }
+
+  // The answer to every request of a loopback connection whose other end is
+  // not the admitted user's, or none when it may be served. Connections
+  // from other machines pass: the token layer checks them.
+  std::optional<Response> peer_refusal(const Connection& connection, const std::optional<SocketAddress>& peer) {
+    if (!peer || !service::is_loopback(*peer)) return std::nullopt;
+    const uid_t admitted = config.admitted_user ? static_cast<uid_t>(*config.admitted_user) : ::geteuid();
+    boost::system::error_code ec;
+    const tcp::endpoint local = connection.stream.socket().local_endpoint(ec);
+    Result<uid_t> user = Result<uid_t>(fail("the server's end of the connection is unknown: " + ec.message()));
+    if (!ec && config.peer_lookup_for_tests) {
+      Result<std::uint32_t> told = config.peer_lookup_for_tests(*peer, from_endpoint(local));
+      user = told ? Result<uid_t>(static_cast<uid_t>(*told)) : Result<uid_t>(fail(told.error().message));
+    } else if (!ec) {
+      user = peer_user(*peer, from_endpoint(local));
+    }
+    if (!user) {
+      // Once a run of the server: a failing lookup fails every connection.
+      if (!peer_lookup_failure_logged)
+        log::warn(kLogTarget, "refusing loopback connections whose user cannot be told: " + user.error().message);
+      peer_lookup_failure_logged = true;
+      return error_response(api_error("forbidden", "this server serves only the user who started it, and the user "
+                                                   "of this connection cannot be told"));
+    }
+    if (*user == admitted) return std::nullopt;
+    if (!other_user_logged)
+      log::warn(kLogTarget, "refusing a connection of user " + std::to_string(*user) + " on loopback: the server serves "
+                            "user " + std::to_string(admitted) + " only");
+    other_user_logged = true;
+    return error_response(api_error("forbidden", "this server serves only the user who started it (user " +
+                                                     std::to_string(admitted) + "), and this connection is user " +
+                                                     std::to_string(*user) + "'s"));
   }
 
   // By reference: g++ 12 destroys class temporaries of a co_await
@@ -625,6 +663,7 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
     const tcp::endpoint remote = connection->stream.socket().remote_endpoint(ec);
     if (!ec) peer = from_endpoint(remote);
   }
+  const std::optional<Response> refused_peer = peer_refusal(*connection, peer);
   beast::flat_buffer buffer;
   bool unread_body = false;
   for (;;) {
@@ -636,7 +675,10 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
     in.request.peer = peer;
     if (!co_await read_request(*connection, buffer, head, in)) break;
     Response answer;
-    if (in.refusal) {
+    if (refused_peer) {
+      answer = *refused_peer;
+      in.close_after = true;
+    } else if (in.refusal) {
       answer = std::move(*in.refusal);
     } else {
       answer = co_await answer_request(std::move(in.request));

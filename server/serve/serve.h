@@ -28,6 +28,12 @@
 // so no number of followers stops the server answering (descriptors.h). At
 // stop every stream is sent Close 1001 "the server is stopping" and closed by
 // force half a second later, read or not.
+//
+// A loopback connection is served only when the socket at its other end
+// belongs to the server's own user (peer_user.h): every request on one of
+// another user's, or of a user that cannot be told, is answered 403
+// "forbidden" before any route runs (an upgrade too), and the connection
+// closed. Connections from other machines carry the token instead.
 #pragma once
 
 #include <chrono>
@@ -73,6 +79,13 @@ struct ServeConfig {
   std::size_t connection_reserve = 64;
   std::size_t blocking_threads = 0;  // 0: the pool's default
   bool watch_signals = false;        // SIGINT and SIGTERM request the stop
+  // The one user whose loopback connections are served; none: the server's
+  // own (its effective user). Set only by tests, to be refused as another user.
+  std::optional<std::uint32_t> admitted_user{};
+  // Tells a loopback connection's user in place of the system's lookup
+  // (peer_user.h); set only by tests, to see a lookup fail.
+  std::function<Result<std::uint32_t>(const service::SocketAddress& client, const service::SocketAddress& server)>
+      peer_lookup_for_tests{};
   // Runs outside the token check, for every request (the safety layer).
   service::Layer outermost{};
 };

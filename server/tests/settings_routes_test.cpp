@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files/file_replace.h"
 #include "document/settings/settings_json.h"
 #include "server/designs/state/design_state.h"
 #include "server/router/router.h"
@@ -217,16 +218,23 @@ TEST_F(SettingsRoutes, FilesThatAreNotFilesAnswerAtOnceAndAreNotWrittenOver) {
 }
 
 // A broken line costs that line: the rest is read, a patch keeps the broken
-// lines as they are, and the design's warnings name the file and the lines.
+// lines as they are and its answer names them, and the design's warnings
+// name the file and the lines.
 TEST_F(SettingsRoutes, ABrokenLineIsNamedAndKeptThroughAPatch) {
   const std::string before = "# the maker\n[maker]\nMAKER_NAME = \"J\xf6rg\"\nMAKER_URL = = 3\n\n[machine]\nBED_X = 400\n";
   testing::write_whole_file(config_path(), before);
   EXPECT_EQ(get("/maker-profile").dump(), R"({"MAKER_NAME":"J)" "\xef\xbf\xbd" R"(rg"})");
   EXPECT_EQ(get("/machine").dump(), R"({"BED_X":400})");
-  EXPECT_EQ(patched("/machine", R"({"BED_X":500})").dump(), R"({"BED_X":500})");
+  const json machine = patched("/machine", R"({"BED_X":500})");
+  EXPECT_EQ(machine["BED_X"], 500);
+  ASSERT_EQ(machine["unread_lines"].size(), 2u) << machine.dump();
+  EXPECT_EQ(machine["unread_lines"][0], config_path() + ", line 3: holds bytes that are not UTF-8, read as U+FFFD");
   std::string after = before;
   after.replace(after.find("BED_X = 400"), 11, "BED_X = 500");
   EXPECT_EQ(testing::read_whole_file(config_path()), after);
+  const json setup = patched("/setup", R"({"KERF":0.2})");
+  EXPECT_EQ(setup["saved"], true);
+  EXPECT_EQ(setup["unread_lines"], machine["unread_lines"]) << setup.dump();
   const std::string id = json::parse(call("POST", "/designs").body)["id"];
   std::vector<std::string> said;
   for (const json& warning : get("/designs/" + id + "/warnings"))
@@ -240,6 +248,69 @@ TEST_F(SettingsRoutes, ABrokenLineIsNamedAndKeptThroughAPatch) {
   EXPECT_EQ(not_table.status, 422);
   EXPECT_EQ(json::parse(not_table.body, nullptr, false).value("message", ""),
             "failed to save the machine settings: section machine of " + config_path() + " is not a table");
+}
+
+// Two servers on one home folder (two windows, a window and a script), each
+// with its own parts and cache over the one settings file, patching two
+// sections at once: every answer says what it wrote, and the file and both
+// servers end with the last value of each, no change of either lost.
+TEST_F(SettingsRoutes, TwoServersOnOneSettingsFileLoseNoChange) {
+  // A disk's sync takes milliseconds, where the test folder's takes none:
+  // the time another server has to read the file between a read and its
+  // write's rename.
+  struct DiskPacedSync : files::FileSteps {
+    int fsync(int fd) override {
+      std::this_thread::sleep_for(3ms);
+      return files::FileSteps::fsync(fd);
+    }
+  } paced;
+  const files::ScopedFileSteps slow_syncs(paced);
+  const ConfigPaths paths{folder_.path() + "/library.toml", config_path()};
+  Result<ServerParts> other_parts = build_server_parts(
+      paths, PackChoice{folder_.path() + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
+  ASSERT_TRUE(other_parts) << other_parts.error().message;
+  const std::unique_ptr<testing::TestServer> other = testing::TestServer::whole_table(*other_parts);
+  ASSERT_NE(other->port(), 0);
+  constexpr int kRounds = 30;
+  const auto url_of = [](int i) { return "r" + std::to_string(i) + ".example"; };
+  const auto kerf_of = [](int i) { return 0.1 + 0.01 * i; };
+  const auto patch = [](const std::string& url, const std::string& body) {
+    return http_call(HttpCall{"PATCH", url, {"Content-Type: application/json"}, R"({"patch":)" + body + "}"});
+  };
+  std::vector<std::string> faults_a;
+  std::vector<std::string> faults_b;
+  std::thread maker([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      Result<HttpAnswer> answer = patch(server_->url("/maker-profile"), R"({"MAKER_URL":")" + url_of(i) + R"("})");
+      const json body = answer ? json::parse(answer->body, nullptr, false) : json();
+      if (!answer || answer->status != 200 || !body.is_object() || body.value("MAKER_URL", "") != url_of(i))
+        faults_a.push_back("maker " + std::to_string(i) + ": " + (answer ? answer->body : answer.error().message));
+    }
+  });
+  std::thread setup([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      Result<HttpAnswer> answer = patch(other->url("/setup"), R"({"KERF":)" + json(kerf_of(i)).dump() + "}");
+      const json body = answer ? json::parse(answer->body, nullptr, false) : json();
+      if (!answer || answer->status != 200 || !body.is_object() || !body["stock"].is_object() ||
+          body["stock"].value("KERF", 0.0) != kerf_of(i))
+        faults_b.push_back("setup " + std::to_string(i) + ": " + (answer ? answer->body : answer.error().message));
+    }
+  });
+  maker.join();
+  setup.join();
+  EXPECT_TRUE(faults_a.empty()) << faults_a.front();
+  EXPECT_TRUE(faults_b.empty()) << faults_b.front();
+  for (testing::TestServer* server : {server_.get(), other.get()}) {
+    SCOPED_TRACE(server->url(""));
+    const json maker_profile = json::parse(http_call(HttpCall{"GET", server->url("/maker-profile")})->body);
+    const json setup_answer = json::parse(http_call(HttpCall{"GET", server->url("/setup")})->body);
+    EXPECT_EQ(maker_profile.value("MAKER_URL", ""), url_of(kRounds - 1));
+    EXPECT_EQ(setup_answer["stock"].value("KERF", 0.0), kerf_of(kRounds - 1));
+  }
+  const std::optional<std::string> file = testing::read_whole_file(config_path());
+  ASSERT_TRUE(file);
+  EXPECT_NE(file->find("MAKER_URL = \"" + url_of(kRounds - 1) + "\""), std::string::npos) << *file;
+  EXPECT_NE(file->find("KERF = " + json(kerf_of(kRounds - 1)).dump()), std::string::npos) << *file;
 }
 
 // A patch changes the lines of the keys it changes and nothing else: the

@@ -170,21 +170,38 @@ SectionRoute section_route(SettingsSection section, AfterSave after_save, bool s
   return SectionRoute{std::move(section), std::move(schema_text), std::move(form), std::move(after_save), setup_form};
 }
 
+namespace {
+
+// The section's answer: its set values (for the setup, wrapped with whether
+// one was ever saved), and after a write the lines of the file it could not
+// read, which the write kept as they were.
+service::Response answer_of(const SectionRoute& route, const SettingsDocument& values, bool saved,
+                            const std::vector<std::string>& unread) {
+  json answer = json_of_tree(ValueTree::map(values));
+  if (route.setup_form) {
+    json wrapped = json::object();
+    wrapped["saved"] = saved;
+    wrapped["stock"] = std::move(answer);
+    answer = std::move(wrapped);
+  }
+  if (!unread.empty()) answer["unread_lines"] = unread;
+  Result<std::string> text = api_model::json_value_text(answer);
+  if (!text) return error_response(failed_task_error(text.error().message));
+  return json_response(std::move(*text));
+}
+
+}  // namespace
+
 service::Response section_answer(const SectionRoute& route) {
-  json values = json_of_tree(ValueTree::map(load_section(route.section)));
-  json answer = std::move(values);
+  const SettingsDocument values = load_section(route.section);
+  bool saved = false;
   if (route.setup_form) {
     Result<std::optional<SettingsDocument>> table = read_settings_section(*route.section.files, route.section.name);
     if (!table)
       log::warn(kSectionTarget, "Ignoring the unreadable " + route.section.title + ": " + table.error().message);
-    json wrapped = json::object();
-    wrapped["saved"] = table && table->has_value();
-    wrapped["stock"] = std::move(answer);
-    answer = std::move(wrapped);
+    saved = table && table->has_value();
   }
-  Result<std::string> text = api_model::json_value_text(answer);
-  if (!text) return error_response(failed_task_error(text.error().message));
-  return json_response(std::move(*text));
+  return answer_of(route, values, saved, {});
 }
 
 service::Response patch_section(const SectionRoute& route, const service::Request& request) {
@@ -208,10 +225,16 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
     return refusal("not_saved", "failed to save " + section.title + ": " + reason);
   };
   bool unchanged = false;
+  SettingsDocument written;
+  std::vector<std::string> unread;
   {
     SettingsStore& store = *section.files;
     std::lock_guard lock(store.cache_lock);
-    Result<SettingsDocument> document = read_settings_document(store);
+    // The file read, changed and written under its turn, so a write another
+    // process made since this one's last read is what the patch lands on.
+    Result<SettingsFileTurn> turn = SettingsFileTurn::take(store);
+    if (!turn) return not_saved(turn.error().message);
+    Result<SettingsDocument> document = read_settings_document(store, &*turn);
     if (!document) return not_saved(document.error().message);
     SettingsDocument current;
     const ValueTree* member = document->find(section.name);
@@ -231,14 +254,18 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
     // A saved section the patch leaves as it is: the file is not written and
     // the open design not rebuilt.
     unchanged = saved && merged == current;
+    written = keep_schema_values(*section.schema, merged);
     if (!unchanged) {
       document->insert_or_assign(section.name, ValueTree::map(std::move(merged)));
-      if (Status written = write_settings_document(store, *document); !written)
-        return not_saved(written.error().message);
+      if (Status wrote = write_settings_document(store, *document, &*turn); !wrote)
+        return not_saved(wrote.error().message);
     }
+    unread = unread_settings_lines(store);
   }
   if (route.after_save && !unchanged) route.after_save();
-  return section_answer(route);
+  // What this patch wrote, not a later read: another process may write the
+  // file the moment the turn is given up.
+  return answer_of(route, written, true, unread);
 }
 
 service::Response section_schema(const SectionRoute& route) { return json_response(*route.schema_text); }

@@ -36,23 +36,34 @@ constexpr std::size_t kSettingsFileReadBytes = kCheckedFileMaxBytes;
 // How many copies of set-aside files may lie beside the settings file.
 constexpr int kMaxSetAsideCopies = 20;
 
-// What the store caches: the file's modification time, its document and
-// the lines of it that could not be read.
-struct CachedDocument {
+// Which file the cache was read from: every write replaces the file by a
+// rename, so another process's write changes the inode even within one tick
+// of the modification time.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
   struct timespec modified {};
+};
+
+// What the store caches: the file's stamp, its document and the lines of it
+// that could not be read.
+struct CachedDocument {
+  FileStamp modified;
   SettingsDocument document;
   std::vector<std::string> unread;     // "{path}, line {n}: {what}"
   std::vector<std::string> set_aside;  // "{path}: {section}.{key} …; it is set aside …"
 };
 
-std::optional<struct timespec> modification_time(const std::string& path) {
+std::optional<FileStamp> modification_time(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return info.st_mtim;
+  return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
-bool same_time(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+bool same_time(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
 // The whole file through the one checked reader: a regular file of at most
@@ -141,14 +152,14 @@ SettingsDocument without_nulls(const SettingsDocument& document) {
 }
 
 void cache_document(SettingsStore& store, const SettingsDocument& document, std::vector<std::string> unread = {}) {
-  if (std::optional<struct timespec> modified = modification_time(store.config))
+  if (std::optional<FileStamp> modified = modification_time(store.config))
     store.cache = CachedDocument{*modified, document, std::move(unread), {}};
   else
     store.cache.reset();
 }
 
 // The legacy files' take-in that read_settings_document describes.
-Result<SettingsDocument> document_from_legacy_files(SettingsStore& store) {
+Result<SettingsDocument> document_from_legacy_files(SettingsStore& store, const SettingsFileTurn* turn) {
   SettingsDocument document;
   if (store.legacy_config) {
     if (std::optional<document::ValueTree> legacy = take_in_legacy_file(*store.legacy_config)) {
@@ -160,7 +171,15 @@ Result<SettingsDocument> document_from_legacy_files(SettingsStore& store) {
     if (!taken) continue;
     document.insert_or_assign(section, taken->is_null() ? document::ValueTree::map({}) : std::move(*taken));
   }
-  if (!document.empty()) KOLVO_TRY_STATUS(write_settings_document(store, document));
+  if (document.empty()) return document;
+  if (turn == nullptr) {
+    // The take-in writes the file: under its turn, and only while no other
+    // server has written it since this one found it missing (a patch of
+    // theirs would otherwise be replaced by the legacy values).
+    KOLVO_TRY(const SettingsFileTurn own, SettingsFileTurn::take(store));
+    return read_settings_document(store, &own);
+  }
+  KOLVO_TRY_STATUS(write_settings_document(store, document, turn));
   return document;
 }
 
@@ -429,13 +448,19 @@ void set_aside_oversize(const std::string& path, ReadSettings& read) {
 // Keeps the whole of an oversize settings file beside it before a save
 // replaces it: "{path}.set-aside", or the first of "{path}.set-aside-2" …
 // that is free. Fails when none is, or the copy cannot be written.
-Status keep_set_aside_copy(const std::string& path, std::string_view text) {
+// Under the settings file's turn when one is held: the copy lies in the same
+// folder, whose turn between processes that is.
+Status keep_set_aside_copy(const std::string& path, std::string_view text, const SettingsFileTurn* turn) {
   for (int n = 1; n <= kMaxSetAsideCopies; ++n) {
     const std::string copy = path + ".set-aside" + (n == 1 ? std::string() : "-" + std::to_string(n));
     std::error_code ec;
     if (std::filesystem::symlink_status(copy, ec).type() != std::filesystem::file_type::not_found) continue;
-    if (Status written = service::replace_file(copy, text); !written)
-      return fail(copy + ": " + written.error().message);
+    const Status written = [&]() -> Status {
+      if (turn == nullptr) return service::replace_file(copy, text);
+      KOLVO_TRY(const files::FilePlace place, files::file_place(copy));
+      return files::write_over(place, turn->lock(), text, 0644);
+    }();
+    if (!written) return fail(copy + ": " + written.error().message);
     log::warn(kConfigTarget, "The settings file as it was, past its size, is kept as " + copy);
     return ok();
   }
@@ -459,14 +484,27 @@ Result<ReadSettings> parse_settings_text(const std::string& path, std::string_vi
 
 }  // namespace
 
-Result<SettingsDocument> read_settings_document(SettingsStore& store) {
-  const std::optional<struct timespec> modified = modification_time(store.config);
+Result<SettingsFileTurn> SettingsFileTurn::take(const SettingsStore& store) {
+  const std::filesystem::path folder = std::filesystem::path(store.config).parent_path();
+  if (!folder.empty()) {
+    if (Status made = files::create_folders(folder.string(), 0755); !made)
+      return fail(store.config + ": " + made.error().message);
+  }
+  Result<files::FilePlace> place = files::file_place(store.config);
+  if (!place) return fail(store.config + ": " + place.error().message);
+  Result<files::TargetLock> lock = files::TargetLock::acquire(*place);
+  if (!lock) return fail(store.config + ": " + lock.error().message);
+  return SettingsFileTurn(std::move(*place), std::move(*lock));
+}
+
+Result<SettingsDocument> read_settings_document(SettingsStore& store, const SettingsFileTurn* turn) {
+  const std::optional<FileStamp> modified = modification_time(store.config);
   if (!modified) {
     store.cache.reset();
-    return document_from_legacy_files(store);
+    return document_from_legacy_files(store, turn);
   }
   if (const auto* cached = std::any_cast<CachedDocument>(&store.cache);
-      cached != nullptr && same_time(cached->modified, *modified))
+      turn == nullptr && cached != nullptr && same_time(cached->modified, *modified))
     return cached->document;
   Result<std::string> text = read_text(store.config, kSettingsFileReadBytes);
   if (!text) return fail(store.config + ": " + text.error().message);
@@ -475,6 +513,11 @@ Result<SettingsDocument> read_settings_document(SettingsStore& store) {
   for (const std::string& aside : read.set_aside) log::warn(kConfigTarget, "The settings are read without " + aside);
   store.cache = CachedDocument{*modified, read.document, std::move(read.unread), std::move(read.set_aside)};
   return std::move(read.document);
+}
+
+std::vector<std::string> unread_settings_lines(const SettingsStore& store) {
+  if (const auto* cached = std::any_cast<CachedDocument>(&store.cache)) return cached->unread;
+  return {};
 }
 
 std::vector<std::string> settings_file_warnings(SettingsStore& store) {
@@ -492,15 +535,22 @@ std::vector<std::string> settings_file_set_aside(SettingsStore& store) {
   return {};
 }
 
-Status write_settings_document(SettingsStore& store, const SettingsDocument& document) {
+Status write_settings_document(SettingsStore& store, const SettingsDocument& document, const SettingsFileTurn* turn) {
   const SettingsDocument ready = without_nulls(document);
   // The whole of an oversize file, kept beside it before it is replaced.
   std::optional<std::string> keep_first;
   const auto replace_with = [&](const std::string& text) -> Status {
     KOLVO_TRY_STATUS(check_settings_size(store, text));
-    if (keep_first) KOLVO_TRY_STATUS(keep_set_aside_copy(store.config, *keep_first));
-    if (Status written = service::replace_file(store.config, text); !written)
+    if (keep_first) KOLVO_TRY_STATUS(keep_set_aside_copy(store.config, *keep_first, turn));
+    if (turn == nullptr) {
+      if (Status written = service::replace_file(store.config, text); !written)
+        return fail(store.config + ": " + written.error().message);
+      return ok();
+    }
+    if (Status written = files::write_over(turn->place(), turn->lock(), text, 0644); !written)
       return fail(store.config + ": " + written.error().message);
+    if (Status synced = files::sync_folder(turn->place().folder); !synced)
+      return fail(store.config + ": the system did not confirm that it reached the disk: " + synced.error().message);
     return ok();
   };
   if (modification_time(store.config)) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files/file_replace.h"
 #include "base/result.h"
 #include "document/design_document.h"
 #include "document/settings/settings_schema.h"
@@ -27,8 +28,28 @@ namespace kolvo::server {
 // Section name to its table.
 using SettingsDocument = document::ValueTree::Map;
 
-// The caller holds `store.cache_lock`. Cached while the modification time is
-// unchanged. Only a regular file is read (a FIFO or device fails at once).
+// The settings file's turn, held from a read of the file to the write made
+// from it: two servers on one home folder (and two threads of one) then take
+// turns, so neither writes over a change the other made since its read. It
+// is the whole-file writes' own turn, which every Kolvo process takes; the
+// file's folder is made first when missing.
+class SettingsFileTurn {
+ public:
+  // Fails with "{path}: {reason}" (the lock's sentence when another write
+  // held it too long).
+  static Result<SettingsFileTurn> take(const SettingsStore& store);
+  const files::FilePlace& place() const { return place_; }
+  const files::TargetLock& lock() const { return lock_; }
+
+ private:
+  SettingsFileTurn(files::FilePlace place, files::TargetLock lock) : place_(std::move(place)), lock_(std::move(lock)) {}
+  files::FilePlace place_;
+  files::TargetLock lock_;
+};
+
+// The caller holds `store.cache_lock`. Cached while the file is the same
+// one (device, inode, size and modification time); with `turn` held, read
+// afresh whatever the cache holds. Only a regular file is read (a FIFO or device fails at once).
 // One past 1 MiB (an older version's, hand-edited) is read up to 16 MiB with
 // every value no setting could hold (text past kSettingArtChars, list past
 // kSettingListItems) set aside and named for settings_file_set_aside; the
@@ -38,7 +59,11 @@ using SettingsDocument = document::ValueTree::Map;
 // file: the legacy files taken in (and, if that gives anything, written).
 // Fails with "{path}: {reason}" ("not a regular file",
 // "the file is larger than 16777216 bytes", the system's reason), or the write's failure.
-Result<SettingsDocument> read_settings_document(SettingsStore& store);
+Result<SettingsDocument> read_settings_document(SettingsStore& store, const SettingsFileTurn* turn = nullptr);
+
+// The caller holds `store.cache_lock`: the lines the last read or write of
+// the file could not read, "{path}, line {n}: {what}".
+std::vector<std::string> unread_settings_lines(const SettingsStore& store);
 
 // Each line that could not be read, "{path}, line {n}: {what}", or the one
 // sentence "{path}: {reason}; the settings in it are not read" for a file not
@@ -56,8 +81,10 @@ std::vector<std::string> settings_file_set_aside(SettingsStore& store);
 // then "{path}, line {n}: {what}; the file is changed only once that is mended, so that nothing in it is lost".
 // A text past the reader's 1 MiB is refused
 // ("{path}: the settings would take {n} bytes, more than the 1048576 bytes the settings file may hold; it is left as it was").
-// Fails with "{path}: {reason}", the old file left as it was.
-Status write_settings_document(SettingsStore& store, const SettingsDocument& document);
+// Fails with "{path}: {reason}", the old file left as it was. With `turn`
+// held, written under it (the caller read the file under it too).
+Status write_settings_document(SettingsStore& store, const SettingsDocument& document,
+                               const SettingsFileTurn* turn = nullptr);
 
 // Under the store's lock: none when the document has no such member, an empty
 // table for a null, or "section {name} of {path} is not a table".

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +91,36 @@ TEST(SettingsFile, LegacyFilesAreTakenInOnce) {
   // Once the file exists the legacy files are not read again.
   write_whole_file(f.folder.file("maker.yaml"), "MAKER_NAME: Changed\n");
   EXPECT_EQ(text_of(load_section(f.sections.maker), "MAKER_NAME"), "Bench & Board");
+}
+
+// Two servers on one folder at its first start: while one holds the file's
+// turn and writes its patch, the other finding the file missing waits for
+// the turn and then reads what was written, never laying the legacy values
+// over that patch.
+TEST(SettingsFile, TheLegacyTakeInNeverWritesOverAnotherServersWrite) {
+  Fixture f;
+  write_whole_file(f.folder.file("maker.yaml"), "MAKER_NAME: From the old file\n");
+  const std::shared_ptr<SettingsStore> other = settings_store(f.config());
+  std::optional<SettingsFileTurn> turn;
+  {
+    Result<SettingsFileTurn> taken = SettingsFileTurn::take(*other);
+    ASSERT_TRUE(taken) << taken.error().message;
+    turn.emplace(std::move(*taken));
+  }
+  std::thread reader([&] { (void)load_section(f.sections.maker); });
+  // Time for the reader to find the file missing; should it come later, it
+  // only finds the file and the test passes either way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  {
+    std::lock_guard lock(other->cache_lock);
+    SettingsDocument document;
+    document.insert_or_assign("maker", ValueTree::map({{"MAKER_NAME", ValueTree::text("Patched")}}));
+    ASSERT_TRUE(write_settings_document(*other, document, &*turn));
+  }
+  turn.reset();
+  reader.join();
+  EXPECT_EQ(text_of(load_section(f.sections.maker), "MAKER_NAME"), "Patched");
+  EXPECT_NE(file_text(f.config()).find("Patched"), std::string::npos) << file_text(f.config());
 }
 
 TEST(SettingsFile, AnUnreadableLegacyFileIsSkipped) {

@@ -225,8 +225,9 @@ TEST(BuildPartShape, AShapeMadeForOneAreaServesAnotherToTheBit) {
       // Every shape made from the kept one holds its holes, not a copy.
       const auto again = build_part_shape(c.second, turns, c.after);
       ASSERT_TRUE(copied && again && copied->has_value() == again->has_value());
-      if (copied->has_value() && !(**copied).holes.empty())
+      if (copied->has_value() && !(**copied).holes.empty()) {
         EXPECT_EQ(&(**again).holes.rings(), &(**copied).holes.rings());
+      }
       clear_area_free_shapes();
       const auto own = build_part_shape(c.second, turns, c.after);
       ASSERT_TRUE(copied && own);

@@ -8,7 +8,7 @@
 // And the example design over the real server: the re-nest after one item's
 // width changed, in steps of 0.5, 1, 3 and 5 mm both ways, after the board's
 // length or width, the spacing or the laser kerf changed, and after one more
-// of an item (goal: median under 60 ms for values never nested before, each
+// or one fewer of an item (goal: median under 60 ms for values never nested before, each
 // series on a server as fresh as a new process's, and never more boards than
 // a nest from scratch of the same value, which fails the run), the same on a
 // design of our own of many small items beside a large box, and the nest of
@@ -273,10 +273,12 @@ struct Workshop {
   std::string id;
   std::string box;  // the first project box
   double box_width = 0;
+  double box_quantity = 0;
   std::string stock_id;  // the default stock
   double board_width = 0, board_length = 0;  // its SHEET_W and SHEET_L
   double keep_stock = 0, kerf = 0;            // its KEEP_STOCK and KERF
-  // The example's first stackable bins and tags, and their quantities.
+  // The example's first stackable bins and tags (our own design's tags), and
+  // their quantities.
   std::string bins, tags;
   double bins_quantity = 0, tags_quantity = 0;
   double load_ms = 0;  // the last open's POST /designs/load, to its answer
@@ -312,6 +314,7 @@ struct Workshop {
       if (product == "project_box" && box.empty()) {
         box = item.value("id", "");
         box_width = item["params"].value("W", 0.0);
+        box_quantity = item.value("quantity", 0.0);
       } else if (product == "stackable_bin" && bins.empty()) {
         bins = item.value("id", "");
         bins_quantity = item.value("quantity", 0.0);
@@ -366,6 +369,10 @@ struct Workshop {
       if (std::string_view(add.product) == "project_box") {
         box = item;
         box_width = 520;
+        box_quantity = 1;
+      } else if (std::string_view(add.product) == "tag") {
+        tags = item;
+        tags_quantity = add.quantity;
       }
     }
     return sizing();
@@ -445,7 +452,7 @@ void report_times(benchmark::State& state, std::vector<double> ms) {
 // What an edit changes: the project box's width, the default stock's board
 // width or length, its spacing (KEEP_STOCK) or laser kerf, or the quantity of
 // the example's stackable bins or tags.
-enum class Edited { box_width, board_width, board_length, keep_stock, kerf, bins_quantity, tags_quantity };
+enum class Edited { box_width, board_width, board_length, keep_stock, kerf, bins_quantity, tags_quantity, box_quantity };
 
 // How the timed values go: each a value never nested before in the process,
 // as a user typing new values gives, `step` millimetres from the last (less
@@ -479,6 +486,9 @@ const Steps kWiderSpacing{Edited::keep_stock, 0.1, 0.1};
 const Steps kWiderKerf{Edited::kerf, 0.01, 0};
 const Steps kMoreBins{Edited::bins_quantity, 1, 0};
 const Steps kMoreTags{Edited::tags_quantity, 1, 0};
+const Steps kFewerBins{Edited::bins_quantity, -1, 0};
+const Steps kFewerTags{Edited::tags_quantity, -1, 0};
+const Steps kMoreBoxes{Edited::box_quantity, 1, 0};
 
 const char* board_param(Edited edited) {
   switch (edited) {
@@ -494,6 +504,7 @@ std::optional<std::string> set_value(Workshop& shop, Edited edited, double value
     case Edited::box_width: return shop.set_box_width(value);
     case Edited::bins_quantity: return shop.set_quantity(shop.bins, value);
     case Edited::tags_quantity: return shop.set_quantity(shop.tags, value);
+    case Edited::box_quantity: return shop.set_quantity(shop.box, value);
     default: return shop.set_board(board_param(edited), value);
   }
 }
@@ -508,6 +519,7 @@ double first_value(const Workshop& shop, Edited edited) {
     case Edited::kerf: return shop.kerf;
     case Edited::bins_quantity: return shop.bins_quantity;
     case Edited::tags_quantity: return shop.tags_quantity;
+    case Edited::box_quantity: return shop.box_quantity;
   }
   return 0;
 }
@@ -630,6 +642,14 @@ KOLVO_DESIGN_STEPS(new_spacings, kWiderSpacing, Design::example, 12)
 KOLVO_DESIGN_STEPS(new_kerfs, kWiderKerf, Design::example, 12)
 KOLVO_DESIGN_STEPS(one_more_bin, kMoreBins, Design::example, 8)
 KOLVO_DESIGN_STEPS(one_more_tag, kMoreTags, Design::example, 12)
+// Counts beside those: one fewer bin and tag at a time (the example's three
+// bins down to one), one more project box (its large pieces among the small
+// ones), and one more and one fewer of our own design's 120 tags.
+KOLVO_DESIGN_STEPS(one_fewer_bin, kFewerBins, Design::example, 2)
+KOLVO_DESIGN_STEPS(one_fewer_tag, kFewerTags, Design::example, 8)
+KOLVO_DESIGN_STEPS(one_more_box, kMoreBoxes, Design::example, 6)
+KOLVO_DESIGN_STEPS(own_one_more_tag, kMoreTags, Design::own, 12)
+KOLVO_DESIGN_STEPS(own_one_fewer_tag, kFewerTags, Design::own, 12)
 
 // The example opened as a new design, the nest engine's process-wide caches
 // emptied first: from the load to its sizing answered. Counters: the first

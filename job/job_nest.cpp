@@ -169,17 +169,17 @@ Result<std::vector<NestPart>, NestError> to_nest_parts(std::span<const part::Job
   return out;
 }
 
+bool same_nest_part_shape(const NestPart& x, const NestPart& y) {
+  if (x.may_quarter_turn != y.may_quarter_turn || x.spacing_b_x != y.spacing_b_x || x.spacing_b_y != y.spacing_b_y)
+    return false;
+  if (x.outline != y.outline && (!x.outline || !y.outline || !same_polygon(*x.outline, *y.outline))) return false;
+  return same_holes(x.holes, y.holes);
+}
+
 bool same_nest_parts(const std::vector<NestPart>& a, const std::vector<NestPart>& b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const NestPart& x = a[i];
-    const NestPart& y = b[i];
-    if (x.id != y.id || x.may_quarter_turn != y.may_quarter_turn || x.spacing_b_x != y.spacing_b_x ||
-        x.spacing_b_y != y.spacing_b_y)
-      return false;
-    if (x.outline != y.outline && (!x.outline || !y.outline || !same_polygon(*x.outline, *y.outline))) return false;
-    if (!same_holes(x.holes, y.holes)) return false;
-  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].id != b[i].id || !same_nest_part_shape(a[i], b[i])) return false;
   return true;
 }
 

@@ -55,6 +55,8 @@ Result<std::vector<nest::NestPart>, nest::NestError> sheet_nest_parts(std::span<
 // The key's equality tests. Lengths compare as numbers (a NaN never equals);
 // polygons by sharing or by the polygon library's bit equality.
 bool same_nest_parts(const std::vector<nest::NestPart>& a, const std::vector<nest::NestPart>& b);
+// One piece against another wherever each stands in its list (its id aside).
+bool same_nest_part_shape(const nest::NestPart& a, const nest::NestPart& b);
 bool same_part_orders(const std::vector<PartOrder>& a, const std::vector<PartOrder>& b);
 bool same_keep_outs(const std::vector<nest::KeepOut>& a, const std::vector<nest::KeepOut>& b);
 

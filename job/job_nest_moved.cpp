@@ -43,6 +43,43 @@ bool same_spacing(const NestKey& a, const NestKey& b) {
   return same_gaps(a, b) && a.parts.size() == b.parts.size() && same_part_orders(a.part_orders, b.part_orders);
 }
 
+// Where each previous piece stands now (none for a piece the edit removed) and
+// the pieces it added, when the edit only added pieces or only removed them
+// (a quantity, an item): `before` is then a subsequence of `now`, or `now` of
+// `before`, equal piece for piece and order for order. None where it is
+// neither. Equal pieces are interchangeable, so the first match is as good as
+// any.
+struct PieceMatch {
+  std::vector<std::optional<std::size_t>> now_of_before;
+  std::vector<std::size_t> added;
+};
+
+std::optional<PieceMatch> match_added_or_removed(const NestKey& now, const NestKey& before) {
+  if (now.parts.size() == before.parts.size() || now.part_orders.size() != now.parts.size() ||
+      before.part_orders.size() != before.parts.size())
+    return std::nullopt;
+  const bool adds = now.parts.size() > before.parts.size();
+  PieceMatch match;
+  match.now_of_before.assign(before.parts.size(), std::nullopt);
+  std::size_t i = 0, j = 0;
+  while (i < now.parts.size() && j < before.parts.size()) {
+    if (same_nest_part_shape(now.parts[i], before.parts[j]) && same_order(now.part_orders[i], before.part_orders[j])) {
+      match.now_of_before[j++] = i++;
+    } else if (adds) {
+      match.added.push_back(i++);
+    } else {
+      ++j;
+    }
+  }
+  if (adds) {
+    if (j < before.parts.size()) return std::nullopt;
+    for (; i < now.parts.size(); ++i) match.added.push_back(i);
+  } else if (i < now.parts.size()) {
+    return std::nullopt;
+  }
+  return match;
+}
+
 bool same_board(const NestKey& a, const NestKey& b) {
   return a.width == b.width && a.length == b.length && same_keep_outs(a.keep_outs, b.keep_outs);
 }
@@ -104,16 +141,18 @@ bool clear_of_board_edges_and_keep_outs(const PlacedShape& shape, const nest::Se
   });
 }
 
-// The previous layout's boards with the pieces that stay: every unchanged
-// piece, on a changed board only where it still stands clear of the edges and
-// keep-outs (else it joins `displaced`, with its board and old place). Turning
-// and flattening the rings again takes milliseconds for a full layout, so the
-// boards are made on up to `workers` threads; each stands alone, so the
-// outcome (and the first failure, by board) is that of making them in turn.
+// The previous layout's boards with the pieces that stay: every piece that
+// stands in the list now (`now_of_before`, none for a changed or removed one),
+// numbered as it is now, on a changed board only where it still stands clear
+// of the edges and keep-outs (else it joins `displaced`, with its board and
+// old place). Turning and flattening the rings again takes milliseconds for a
+// full layout, so the boards are made on up to `workers` threads; each stands
+// alone, so the outcome (and the first failure, by board) is that of making
+// them in turn.
 Result<std::vector<KeptBoard>, NestError> kept_boards(std::size_t workers, const std::vector<NestBoard>& boards,
                                                       const std::vector<NestPart>& parts,
-                                                      const std::vector<bool>& changed, bool board_changed,
-                                                      const nest::SearchSettings& settings,
+                                                      const std::vector<std::optional<std::size_t>>& now_of_before,
+                                                      bool board_changed, const nest::SearchSettings& settings,
                                                       const OrderNestOptions& options,
                                                       std::vector<std::pair<std::size_t, Placement>>& displaced) {
   struct Made {
@@ -122,18 +161,21 @@ Result<std::vector<KeptBoard>, NestError> kept_boards(std::size_t workers, const
   };
   auto make = [&](const NestBoard& board) -> Result<Made, NestError> {
     Made made{empty_board(options), {}};
-    for (const Placement& p : board.placements) {
-      if (p.part < 0 || static_cast<std::size_t>(p.part) >= parts.size())
-        return fail(NestError::input("no piece " + std::to_string(p.part) + " in the previous layout"));
-      if (changed[static_cast<std::size_t>(p.part)]) continue;
-      KOLVO_TRY(PlacedShape shape, placed_shape_of(parts[static_cast<std::size_t>(p.part)], p));
+    for (const Placement& was : board.placements) {
+      if (was.part < 0 || static_cast<std::size_t>(was.part) >= now_of_before.size())
+        return fail(NestError::input("no piece " + std::to_string(was.part) + " in the previous layout"));
+      const std::optional<std::size_t> now = now_of_before[static_cast<std::size_t>(was.part)];
+      if (!now || *now >= parts.size()) continue;
+      Placement p = was;
+      p.part = static_cast<std::int32_t>(*now);
+      KOLVO_TRY(PlacedShape shape, placed_shape_of(parts[*now], p));
       if (board_changed && !clear_of_board_edges_and_keep_outs(shape, settings, options.keep_outs)) {
         made.displaced.push_back(p);
         continue;
       }
       made.kept.shapes.push_back(std::move(shape));
       made.kept.placements.push_back(p);
-      made.kept.free_area -= piece_area(parts[static_cast<std::size_t>(p.part)]);
+      made.kept.free_area -= piece_area(parts[*now]);
     }
     return made;
   };
@@ -229,15 +271,14 @@ Result<bool, NestError> place_where_it_was(const NestPart& part, const Placement
   return true;
 }
 
-// Whether the changed pieces take less area than before: then a nest from
-// scratch may save a board that keeping the others where they stand cannot.
-bool shrank(const std::vector<std::size_t>& changed, const std::vector<NestPart>& now,
-            const std::vector<NestPart>& before) {
+// Whether the pieces placed again (changed or added) take less area than the
+// ones they replace (changed or removed): then a nest from scratch may save a
+// board that keeping the others where they stand cannot.
+bool shrank(const std::vector<std::size_t>& placed_again, const std::vector<NestPart>& now,
+            const std::vector<std::size_t>& replaced, const std::vector<NestPart>& before) {
   double area_now = 0, area_before = 0;
-  for (std::size_t i : changed) {
-    area_now += piece_area(now[i]);
-    area_before += piece_area(before[i]);
-  }
+  for (std::size_t i : placed_again) area_now += piece_area(now[i]);
+  for (std::size_t i : replaced) area_before += piece_area(before[i]);
   return area_now < area_before;
 }
 
@@ -368,20 +409,50 @@ Result<bool, NestError> save_boards(std::vector<KeptBoard>& boards, std::size_t 
 // where the board's size or keep-outs changed instead (then the pieces that
 // no longer stand clear of its edges and keep-outs move).
 struct RenestPlan {
-  std::vector<std::size_t> changed;
+  std::vector<std::size_t> changed;  // in the list now: changed pieces, or those an edit of the count added
+  std::vector<std::size_t> replaced;  // in the previous list: the changed pieces, or those the edit removed
+  std::vector<std::optional<std::size_t>> now_of_before;  // each previous piece's place now, none if placed again
+  bool same_count = true;
   bool board_changed = false;
   bool board_grew = false;  // neither extent less, so every kept board still holds its pieces
 };
+
+// Whether so many pieces placed again one by one are still few: at most
+// kMostMovedPieces and a quarter of the job.
+bool few_to_place(std::size_t count, std::size_t pieces) {
+  return count <= kMostMovedPieces && 4 * count <= pieces;
+}
 
 // The plan where the re-nest applies (above), else none.
 std::optional<RenestPlan> renest_plan(const NestKey& now, const JobNest& previous) {
   if (!moved_renest_enabled.load(std::memory_order_relaxed)) return std::nullopt;
   const NestKey* before = std::get_if<NestKey>(&previous.key);
-  if (before == nullptr || now.has_pin_row || !same_spacing(now, *before) || !plain_orders(now.part_orders) ||
+  if (before == nullptr || now.has_pin_row || !same_gaps(now, *before) || !plain_orders(now.part_orders) ||
       previous.boards.empty())
     return std::nullopt;
+  for (std::size_t i = 0; i < now.parts.size(); ++i)
+    if (now.parts[i].id != static_cast<std::int32_t>(i) || !now.parts[i].outline) return std::nullopt;
   RenestPlan plan;
+  if (!same_spacing(now, *before)) {
+    // An edit of the count (one more or one fewer of an item) on the same
+    // board: the pieces still in the list keep their places, the added ones
+    // are placed as changed pieces are.
+    std::optional<PieceMatch> match = match_added_or_removed(now, *before);
+    if (!match || !same_board(now, *before)) return std::nullopt;
+    for (std::size_t j = 0; j < match->now_of_before.size(); ++j)
+      if (!match->now_of_before[j]) plan.replaced.push_back(j);
+    if (!few_to_place(match->added.size() + plan.replaced.size(), std::max(now.parts.size(), before->parts.size())))
+      return std::nullopt;
+    plan.changed = std::move(match->added);
+    plan.now_of_before = std::move(match->now_of_before);
+    plan.same_count = false;
+    return plan;
+  }
   plan.changed = changed_pieces(now, *before);
+  plan.replaced = plan.changed;
+  plan.now_of_before.resize(now.parts.size());
+  for (std::size_t i = 0; i < now.parts.size(); ++i) plan.now_of_before[i] = i;
+  for (std::size_t i : plan.changed) plan.now_of_before[i].reset();
   plan.board_changed = !same_board(now, *before);
   if (plan.board_changed) {
     // An edit of the board and of pieces at once goes to a nest from scratch.
@@ -389,19 +460,16 @@ std::optional<RenestPlan> renest_plan(const NestKey& now, const JobNest& previou
         !std::isfinite(now.length))
       return std::nullopt;
     plan.board_grew = now.width >= before->width && now.length >= before->length;
-  } else if (plan.changed.empty() || plan.changed.size() > kMostMovedPieces ||
-             4 * plan.changed.size() > now.parts.size()) {
+  } else if (plan.changed.empty() || !few_to_place(plan.changed.size(), now.parts.size())) {
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < now.parts.size(); ++i)
-    if (now.parts[i].id != static_cast<std::int32_t>(i) || !now.parts[i].outline) return std::nullopt;
   return plan;
 }
 
 // Whether a nest from scratch might need fewer boards after the edit than
 // before: the changed pieces shrank, or the board grew.
 bool may_need_fewer_boards(const RenestPlan& plan, const NestKey& now, const NestKey& before) {
-  return plan.board_grew || shrank(plan.changed, now.parts, before.parts);
+  return plan.board_grew || shrank(plan.changed, now.parts, plan.replaced, before.parts);
 }
 
 }  // namespace
@@ -426,14 +494,12 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
   const std::vector<std::size_t>& changed = plan->changed;
   const NestKey* before = &std::get<NestKey>(previous.key);
 
-  std::vector<bool> is_changed(now.parts.size(), false);
-  for (std::size_t i : changed) is_changed[i] = true;
   auto run = [&]() -> Result<std::optional<OrderNestResult>, NestError> {
     const nest::SearchSettings settings =
         nest::search_settings_of(nest_options_of(options, options.board_width, options.board_length));
     std::vector<std::pair<std::size_t, Placement>> displaced;
     const std::size_t workers = scratch_beside ? 1 : nest::nest_processor_count();
-    KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(workers, previous.boards, before->parts, is_changed,
+    KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(workers, previous.boards, now.parts, plan->now_of_before,
                                                          plan->board_changed, settings, options, displaced));
     // A piece the new edges cut tries its place moved in (a row along a
     // shortened edge mostly has that much room below it).
@@ -450,9 +516,10 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
     }
     // A changed piece first tries the place it had; the rest, and the
     // pieces the board's new edges or keep-outs displaced, are searched for.
+    // An added piece had no place.
     for (std::size_t i : largest_first(changed, now.parts)) {
       bool placed = false;
-      for (std::size_t b = 0; b < previous.boards.size() && !placed; ++b)
+      for (std::size_t b = 0; b < previous.boards.size() && !placed && plan->same_count; ++b)
         for (const Placement& p : previous.boards[b].placements)
           if (static_cast<std::size_t>(p.part) == i) {
             KOLVO_TRY(placed, place_where_it_was(now.parts[i], p, b, boards, settings));
@@ -464,7 +531,7 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
     // to hold them); so many to place one by one go to a nest from scratch,
     // which places them better together.
     for (const std::uint32_t i : previous.unplaced)
-      if (i < now.parts.size() && !is_changed[i]) to_place.push_back(i);
+      if (i < plan->now_of_before.size() && plan->now_of_before[i]) to_place.push_back(*plan->now_of_before[i]);
     if (to_place.size() > std::max(changed.size(), std::min(kMostMovedPieces, now.parts.size() / 4)))
       return std::optional<OrderNestResult>{};
     // Where the pieces placed again opened a board, one save may take it back.

@@ -30,12 +30,15 @@ namespace kolvo::job {
 
 // The layout with the changed pieces placed again, or none where it does not
 // apply or is not taken (above): `previous` was nested with another key and
-// placed at least one piece, the sheet's spacing numbers and orders are the
-// same, the pieces as many and in the same places of the list, the parts go
-// to the plain nest (no kept-together or fixed order, no pin row); and either
-// the board's extents and keep-outs are the same and at most a quarter of
-// the pieces (at least one, at most kMostMovedPieces) changed, or no piece
-// changed and the board's extents are positive. Where more pieces than that
+// placed at least one piece, the sheet's spacing numbers are the same, the
+// parts go to the plain nest (no kept-together or fixed order, no pin row);
+// and either the pieces are as many, in the same places of the list and of
+// the same orders, and the board's extents and keep-outs are the same and at
+// most a quarter of the pieces (at least one, at most kMostMovedPieces)
+// changed, or no piece changed and the board's extents are positive; or, on
+// the same board, the edit only added pieces or only removed them (a count),
+// at most a quarter of them and kMostMovedPieces: the pieces still there keep
+// their places, the added ones are placed as changed ones with no old place. Where more pieces than that
 // (or than the changed ones) would be placed again one by one, the nest runs
 // from scratch. A search's failure (Cancelled included) is the result's.
 // With `scratch_beside` (a nest from scratch runs beside it) the kept boards

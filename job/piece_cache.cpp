@@ -88,36 +88,39 @@ PieceMemo& piece_memo() {
 
 // In every item's settings, though most builds never read them: a build that,
 // watched as it runs, never reads them is kept under the rest of its settings.
-const std::vector<std::string>& board_size_keys() {
-  static const std::vector<std::string> keys{"SHEET_W", "SHEET_L"};
+// The board's size, its edge and clamping border and the spacing the nest
+// leaves between parts, so that an edit of any rebuilds only the items that
+// read it.
+const std::vector<std::string>& board_keys() {
+  static const std::vector<std::string> keys{"SHEET_W", "SHEET_L", "SHEET_EDGE_STOCK", "CLAMP_BORDER", "KEEP_STOCK"};
   return keys;
 }
-constexpr std::string_view kAnyBoardSize = "any board size";
+constexpr std::string_view kAnyBoard = "any board size and spacing";
 
-mark_base::Settings::Map without_board_size(mark_base::Settings::Map values) {
-  for (const std::string& key : board_size_keys()) values.erase(key);
+mark_base::Settings::Map without_board_keys(mark_base::Settings::Map values) {
+  for (const std::string& key : board_keys()) values.erase(key);
   return values;
 }
 
 // The build kept under these settings, or under the same settings but for the
-// board's size by a build that never looked at it.
+// board's size and spacing by a build that never looked at them.
 std::optional<KeptPieces> find_kept(const std::shared_ptr<const product::Product>& product,
                                     const mark_base::Settings& settings) {
-  return piece_memo().find_first(product, settings.values(), {}, kAnyBoardSize, board_size_keys());
+  return piece_memo().find_first(product, settings.values(), {}, kAnyBoard, board_keys());
 }
 
-// A fresh build, and whether it looked at the board's size. Settings that
-// come with a key watch of their own (a build within a watched one) are
-// built as given and count as looking at it.
+// A fresh build, and whether it looked at the board's size or spacing.
+// Settings that come with a key watch of their own (a build within a watched
+// one) are built as given and count as looking at them.
 struct WatchedBuild {
   Result<std::vector<CutListEntry>> pieces;
-  bool read_board_size = true;
+  bool read_board_keys = true;
 };
 
 WatchedBuild build_watched(const product::Product& product, const mark_base::Settings& settings) {
   if (settings.watch() != nullptr) return {product.cut_pieces_with_tab_marks(settings), true};
   mark_base::Settings watched = settings;
-  auto watch = std::make_shared<mark_base::KeyWatch>(board_size_keys());
+  auto watch = std::make_shared<mark_base::KeyWatch>(board_keys());
   watched.set_watch(watch);
   Result<std::vector<CutListEntry>> pieces = product.cut_pieces_with_tab_marks(watched);
   return {std::move(pieces), watch->touched()};
@@ -141,14 +144,14 @@ std::vector<part::SharedCutListEntry> shared_pieces(std::vector<CutListEntry> bu
 
 // The build kept, and its pieces shared with the store.
 KeptPieces keep_pieces(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings,
-                       std::vector<CutListEntry> built, bool read_board_size) {
+                       std::vector<CutListEntry> built, bool read_board_keys) {
   std::size_t bytes = 0;
   for (const CutListEntry& piece : built) bytes += part_bytes(piece.geometry);
   auto kept = std::make_shared<const std::vector<part::SharedCutListEntry>>(shared_pieces(std::move(built)));
-  if (read_board_size)
+  if (read_board_keys)
     piece_memo().keep(product, settings.values(), {}, kept, bytes);
   else
-    piece_memo().keep(product, without_board_size(settings.values()), kAnyBoardSize, kept, bytes);
+    piece_memo().keep(product, without_board_keys(settings.values()), kAnyBoard, kept, bytes);
   return kept;
 }
 
@@ -232,7 +235,7 @@ Result<KeptPieces> kept_or_built(const std::shared_ptr<const product::Product>& 
     try {
       WatchedBuild built = build_watched(*product, settings);
       outcome = built.pieces ? Result<KeptPieces>(keep_pieces(product, settings, std::move(*built.pieces),
-                                                              built.read_board_size))
+                                                              built.read_board_keys))
                              : Result<KeptPieces>(fail(std::move(built.pieces).error()));
     } catch (...) {
       builds_under_way().end(settings.values(), outcome, false);
@@ -302,7 +305,7 @@ Result<std::vector<part::SharedCutListEntry>> shared_product_pieces(
 bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings) {
   if (product == nullptr || settings.read_keys() != nullptr) return false;
   const mark_base::Settings::Map& values = settings.values();
-  return piece_memo().holds(product, values, {}) || piece_memo().holds(product, values, kAnyBoardSize, board_size_keys());
+  return piece_memo().holds(product, values, {}) || piece_memo().holds(product, values, kAnyBoard, board_keys());
 }
 
 Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,

@@ -3,8 +3,10 @@
 // check and every rebuild ask for the same builds, and rebuilding untouched
 // items took most of an edit's time. Only successes are kept. Settings with a
 // read-key record are built every time, since the record must see each key
-// read. A build that never read SHEET_W or SHEET_L is kept for every board
-// size, so a board edit rebuilds only the items that read it.
+// read. A build that never read the board's size, edge, clamping border or
+// spacing (SHEET_W, SHEET_L, SHEET_EDGE_STOCK, CLAMP_BORDER, KEEP_STOCK) is
+// kept for every board and spacing, so an edit of them rebuilds only the
+// items that read them.
 #pragma once
 
 #include <cstddef>

@@ -262,8 +262,8 @@ TEST(RenestMovedPieces, ASaveRunsItsTwoPassesSideBySideWithNoWorkerSpare) {
 // scratch (more than one report): a strip widened past the room its board
 // and every save leave, a narrower base or strip on more boards than the fewest where no
 // board can be saved by moving the pieces of the emptiest (a nest from
-// scratch might save one), more changed pieces than a quarter, another count
-// of pieces, a pin row, or the switch off. Each layout is valid.
+// scratch might save one), more changed pieces than a quarter, more pieces
+// added than a quarter, a pin row, or the switch off. Each layout is valid.
 TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
   const SheetLayout sheet = laser_sheet(420, 300);
   const SheetLayout open = open_sheet();
@@ -290,7 +290,7 @@ TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
                                            {{piece("shelf", rect(0, 0, 140, 60)), 4}},
                                            {{piece("tag", rect(0, 0, 60, 31)), 6}}}),
        &sheet, false},
-      {"a shelf more", shop_pieces(200, 90, 5), &sheet, false},
+      {"eight shelves more", shop_pieces(200, 90, 12), &sheet, false},
       {"a strip shrunk too little to save a board", strip_pieces(3, {295, 100}, {60}), &open, false,
        strip_pieces(3, {300, 100}, {60})},
       {"a pin row", shop_pieces(180), &pinned, false},
@@ -645,6 +645,58 @@ TEST(RenestMovedPieces, NoEditOfASizeNeedsMoreBoardsThanANestFromScratch) {
     const JobNest scratch = nested_from_scratch(edited, sheet, *last);
     EXPECT_LE(again->boards.size(), scratch.boards.size());
     EXPECT_LE(again->unplaced.size(), scratch.unplaced.size());
+    last = std::move(*again);
+  }
+}
+
+// Edits of an item's count, one after another as a user steps a quantity:
+// one more and one fewer of each product, several more at once, and an item
+// gone whole. No re-nest takes more boards, or leaves more pieces off, than a
+// nest from scratch of the same count, and every layout is valid. Where the
+// added pieces find room on the boards there are (`kept`), no nest runs (one
+// report) and every piece of the previous layout stays where it was.
+TEST(RenestMovedPieces, AnEditOfACountKeepsThePiecesStillThereAndNeverTakesMoreBoards) {
+  struct Count {
+    const char* name;
+    std::uint32_t tags, keychains, plates, bins;
+    bool kept;
+  };
+  const auto pieces_of = [](const Count& c) {
+    return catalog_pieces_and_base(
+        {{"tag", c.tags}, {"keychain", c.keychains}, {"plate", c.plates}, {"stackable_bin", c.bins}}, 150, 90, 1);
+  };
+  const std::vector<Count> counts = {
+      {"one more tag", 41, 20, 4, 2, true},      {"one more keychain", 41, 21, 4, 2, true},
+      {"one more plate", 41, 21, 5, 2, false},   {"one more bin", 41, 21, 5, 3, false},
+      {"one fewer tag", 40, 21, 5, 3, false},    {"one fewer bin", 40, 21, 5, 2, false},
+      {"five more tags", 45, 21, 5, 2, true},    {"one fewer plate", 45, 21, 4, 2, false},
+      {"the bins gone", 45, 21, 4, 0, false},    {"the bins back", 45, 21, 4, 2, false},
+  };
+  const SheetLayout sheet = laser_sheet(600, 400);
+  auto last = run_job_nest(input_of(pieces_of({"", 40, 20, 4, 2, false}), nullptr), sheet, nullptr, {});
+  ASSERT_TRUE(last) << last.error().text();
+  ASSERT_GE(last->parts.size(), 60u);
+  for (const Count& c : counts) {
+    SCOPED_TRACE(c.name);
+    auto sink = std::make_shared<Recorder>();
+    const JobNestInput edited = input_of(pieces_of(c), sink);
+    auto again = run_job_nest(edited, sheet, &*last, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid_layout(*again);
+    const JobNest scratch = nested_from_scratch(input_of(pieces_of(c), nullptr), sheet, *last);
+    EXPECT_LE(again->boards.size(), scratch.boards.size());
+    EXPECT_LE(again->unplaced.size(), scratch.unplaced.size());
+    if (c.kept) {
+      EXPECT_EQ(sink->reports.size(), 1u) << "a nest ran";
+      ASSERT_GE(again->boards.size(), last->boards.size());
+      for (std::size_t b = 0; b < last->boards.size(); ++b)
+        for (const nest::Placement& p : last->boards[b].placements) {
+          const auto& now = again->boards[b].placements;
+          EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const nest::Placement& q) {
+            return q.x == p.x && q.y == p.y && q.turns == p.turns;
+          })) << "piece " << p.part << " moved on board " << b;
+        }
+    }
     last = std::move(*again);
   }
 }

@@ -197,18 +197,23 @@ TEST_F(OpenMemories, AWidthEditKeepsTheOtherPiecesOnNoMoreBoardsThanAFreshOpen) 
   }
 }
 
+std::size_t placed_pieces(const std::string& placements) {
+  const json all = json::parse(placements, nullptr, false);
+  return all.is_array() ? all.size() : 0;
+}
+
 std::int64_t unplaced_of(const std::string& sizing) {
   const json answer = json::parse(sizing, nullptr, false);
   return answer.is_object() ? answer.value("unplaced", std::int64_t{-1}) : -1;
 }
 
-// Edits of a size one after another on one design, as a user makes them:
-// the project box at the ends of its width's range, 1 mm narrower and 1 mm
-// wider, then the board longer, shorter, wider and narrower. After each the
-// layout needs no more boards, and
-// leaves no more pieces off, than the edited design saved and opened fresh
-// (a nest from scratch).
-TEST_F(OpenMemories, ASizeEditNeedsNoMoreBoardsThanAFreshOpen) {
+// Edits of a size or a count one after another on one design, as a user
+// makes them: the project box at the ends of its width's range, 1 mm
+// narrower and 1 mm wider, then the board longer, shorter, wider and
+// narrower, then one more bin and one fewer tag. After each the layout needs
+// no more boards, and leaves no more pieces off, than the edited design saved
+// and opened fresh (a nest from scratch).
+TEST_F(OpenMemories, ASizeOrCountEditNeedsNoMoreBoardsThanAFreshOpen) {
   const std::string example = folder_.path() + "/example.kolvo";
   std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", example);
   Answers first;
@@ -223,6 +228,17 @@ TEST_F(OpenMemories, ASizeEditNeedsNoMoreBoardsThanAFreshOpen) {
   };
   const std::string box = "/designs/" + id + "/items/" + first.box;
   const std::string stock = "/designs/" + id + "/stock";
+  const json design = json::parse(call("GET", "/designs/" + id).body, nullptr, false);
+  ASSERT_TRUE(design.is_object() && design.contains("items"));
+  std::map<std::string, std::pair<std::string, std::int64_t>> firsts;  // by product: the first item, its quantity
+  for (const json& item : design["items"])
+    firsts.try_emplace(item.value("product", ""), item.value("id", ""), item.value("quantity", std::int64_t{0}));
+  for (const char* product : {"stackable_bin", "tag"}) ASSERT_TRUE(firsts.contains(product)) << product;
+  // The product's first item, its quantity `by` more.
+  const auto count = [&](const char* name, const char* product, std::int64_t by) {
+    const auto& [item, quantity] = firsts.at(product);
+    return Edit{name, "/designs/" + id + "/items/" + item, {{"quantity", quantity + by}}};
+  };
   const std::vector<Edit> edits = {
       {"the box 1 mm narrower", box, {{"params", {{"W", width - 1}}}}},
       {"the box 1 mm wider", box, {{"params", {{"W", width}}}}},
@@ -233,10 +249,13 @@ TEST_F(OpenMemories, ASizeEditNeedsNoMoreBoardsThanAFreshOpen) {
       {"the board 5.25 mm shorter than it was", stock, {{"patch", {{"SHEET_L", 594.75}}}}},
       {"the board 20.25 mm wider", stock, {{"patch", {{"SHEET_W", 1220.25}}}}},
       {"the board 40.25 mm narrower than it was", stock, {{"patch", {{"SHEET_W", 1159.75}}}}},
+      count("one more bin", "stackable_bin", 1),
+      count("one fewer tag", "tag", -1),
   };
   // Each edit's sizing and a copy of the design saved; then each copy opened
   // fresh (an open closes the design before it, so they come last).
   std::vector<std::pair<std::string, std::string>> sized;  // the edit's sizing, its copy
+  std::vector<std::size_t> placed;                          // the edit's placed pieces
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const Edit& e = edits[i];
     SCOPED_TRACE(e.name);
@@ -249,6 +268,7 @@ TEST_F(OpenMemories, ASizeEditNeedsNoMoreBoardsThanAFreshOpen) {
         call("POST", "/designs/" + id + "/save", json{{"design_path", saved}, {"replace", true}}.dump());
     ASSERT_EQ(written.status, 204) << written.body.substr(0, 400);
     sized.emplace_back(edited.sizing, saved);
+    placed.push_back(placed_pieces(edited.placements));
   }
   for (std::size_t i = 0; i < edits.size(); ++i) {
     SCOPED_TRACE(edits[i].name);
@@ -258,6 +278,9 @@ TEST_F(OpenMemories, ASizeEditNeedsNoMoreBoardsThanAFreshOpen) {
     const Answers fresh = answers_of(fresh_id);
     EXPECT_LE(boards_of(sized[i].first), boards_of(fresh.sizing));
     EXPECT_LE(unplaced_of(sized[i].first), unplaced_of(fresh.sizing));
+    // Every piece is on a board or counted as left off, none lost.
+    EXPECT_EQ(placed[i] + static_cast<std::size_t>(unplaced_of(sized[i].first)),
+              placed_pieces(fresh.placements) + static_cast<std::size_t>(unplaced_of(fresh.sizing)));
   }
 }
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "geometry/polygon.h"
 #include "job/piece_cache.h"
 #include "product/defined_pack.h"
@@ -218,21 +220,26 @@ TEST_F(PieceCacheEdits, AnEditBuildsOnlyTheEditedItem) {
   EXPECT_EQ(sign->builds.load(), sign_builds);
 }
 
-// A change of the board's size builds again only the items whose builds look
-// at it: none of these three does, so the check the edit makes first and the
-// rebuild after it both find every item in the store, and the parts still
-// equal a fresh build under the new size.
+// A change of the board's size, edge, clamping border or spacing builds
+// again only the items whose builds look at it: none of these three does, so
+// the check the edit makes first and the rebuild after it both find every
+// item in the store, and the parts still equal a fresh build under the new
+// values.
 TEST_F(PieceCacheEdits, ABoardSizeEditBuildsNoItemThatNeverReadsIt) {
   const auto* sign = dynamic_cast<const SignProduct*>(session->state.items[2].body.product.get());
   ASSERT_NE(sign, nullptr);
-  for (const double length : {610.0, 620.0}) {
-    SCOPED_TRACE(length);
+  const std::vector<std::pair<const char*, nlohmann::ordered_json>> edits = {
+      {"SHEET_L", 610.0},   {"SHEET_L", 620.0},      {"SHEET_W", 1180.0},
+      {"KEEP_STOCK", 4.5},  {"CLAMP_BORDER", 8.0},   {"SHEET_EDGE_STOCK", "yes"},
+  };
+  for (const auto& [key, value] : edits) {
+    SCOPED_TRACE(key);
     // The store's counts are the process's: no nest of an earlier revision
     // may still be at work in the window counted.
     ASSERT_TRUE(await_stock_job(*session, std::nullopt, 60s));
     const int sign_builds = sign->builds.load();
     const job::ProductMemoCounts start = job::piece_cache_counts();
-    const EditResult<> edited = rebuild_session_with_settings(session, {{"SHEET_L", length}});
+    const EditResult<> edited = rebuild_session_with_settings(session, nlohmann::ordered_json{{key, value}});
     ASSERT_TRUE(edited) << edited.error().text();
     ASSERT_TRUE(await_stock_job(*session, std::nullopt, 60s));
     const job::ProductMemoCounts after = job::piece_cache_counts();

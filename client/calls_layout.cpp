@@ -64,7 +64,8 @@ const JsonRecordSpec<LayoutView>& view_spec() {
        json_field("boards", kDefaulted, &R::boards, nullable_list(record_form(board_spec()))),
        json_field("placements", kDefaulted, &R::placements, nullable_list(record_form(placement_spec()))),
        json_field("unplaced", kDefaulted, &R::unplaced, nullable_list(record_form(piece_spec()))),
-       json_field("gap", kDefaulted, &R::gap, null_or(read_f64, 0.0))}};
+       json_field("gap", kDefaulted, &R::gap, null_or(read_f64, 0.0)),
+       json_field("edge", kDefaulted, &R::edge, null_or(read_f64, 0.0))}};
   return fields;
 }
 

@@ -57,6 +57,7 @@ struct LayoutView {
   std::vector<LayoutPlacement> placements;  // in "auto" mode every piece
   std::vector<LayoutPiece> unplaced;        // empty in "auto" mode
   double gap = 0.0;                         // mm the nester keeps between parts; the snap distance
+  double edge = 0.0;                        // mm a piece keeps from the board's edges; the edges' snap distance
   friend bool operator==(const LayoutView&, const LayoutView&) = default;
 };
 

@@ -105,6 +105,7 @@ Result<std::string> view_json(const LayoutView& view) {
   }
   KOLVO_TRY_STATUS(aj::json_end_array(unplaced));
   KOLVO_TRY_STATUS(aj::json_field_f64(object, "gap", view.gap));
+  KOLVO_TRY_STATUS(aj::json_field_f64(object, "edge", view.edge));
   KOLVO_TRY_STATUS(aj::json_end_object(object));
   return std::move(sink).take();
 }
@@ -498,6 +499,7 @@ EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::opt
   LayoutView view;
   view.manual = manual;
   view.gap = document::keep_stock_setting(settings);
+  view.edge = job.sheet.cut_plus_edge;
   std::vector<job::ManualPlacement> placements;
   double check_width = width;
   double check_length = length;

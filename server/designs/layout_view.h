@@ -46,6 +46,7 @@ struct LayoutView {
   std::vector<LayoutPlacement> placements;
   std::vector<LayoutPiece> unplaced;
   double gap = 0.0;
+  double edge = 0.0;  // mm the cut and the clamps keep between a piece and the board's edges
 };
 
 // The view of the stock (none: the default stock) from its landed job. Takes

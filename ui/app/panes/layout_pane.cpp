@@ -308,12 +308,13 @@ void arm_palette_row(LayoutPane& layout, std::int32_t index) {
   push_view(layout);
 }
 
-SnapLines snap_candidates(const std::vector<std::pair<double, double>>& intervals, double extent, double gap) {
+SnapLines snap_candidates(const std::vector<std::pair<double, double>>& intervals, double extent, double gap,
+                          double edge) {
   SnapLines lines;
   lines.near.reserve(1 + 2 * intervals.size());
   lines.far.reserve(1 + 2 * intervals.size());
-  lines.near.push_back(gap);
-  lines.far.push_back(extent - gap);
+  lines.near.push_back(edge);
+  lines.far.push_back(extent - edge);
   for (const auto& [start, length] : intervals) {
     lines.near.push_back(start + length + gap);
     lines.near.push_back(start);
@@ -325,9 +326,11 @@ SnapLines snap_candidates(const std::vector<std::pair<double, double>>& interval
 
 std::optional<PlacePieceRequest> compute_placement(const LayoutPane& layout, const std::string& piece_id,
                                                    std::int32_t board, double x, double y, std::int32_t rotation_deg) {
-  double board_w = 0.0, board_l = 0.0, gap = 0.0;
+  double board_w = 0.0, board_l = 0.0, gap = 0.0, edge = 0.0;
   if (layout.layout) {
     gap = layout.layout->gap;
+    // A server that does not say its edge band snapped to the gap.
+    edge = layout.layout->edge > 0.0 ? layout.layout->edge : gap;
     const std::vector<client::LayoutBoard>& boards = layout.layout->boards;
     const auto found = std::ranges::find(boards, board, &client::LayoutBoard::index);
     if (found != boards.end()) {
@@ -366,8 +369,8 @@ std::optional<PlacePieceRequest> compute_placement(const LayoutPane& layout, con
     along_x.emplace_back(box.x, box.w);
     along_y.emplace_back(box.y, box.h);
   }
-  x = snapped(x, u, snap_candidates(along_x, board_w, gap), layout.snap_tolerance);
-  y = snapped(y, v, snap_candidates(along_y, board_l, gap), layout.snap_tolerance);
+  x = snapped(x, u, snap_candidates(along_x, board_w, gap, edge), layout.snap_tolerance);
+  y = snapped(y, v, snap_candidates(along_y, board_l, gap, edge), layout.snap_tolerance);
   for (const Box& box : obstacles) {
     if (box.x + box.w + gap > x && x + u + gap > box.x && box.y + box.h + gap > y && y + v + gap > box.y)
       return std::nullopt;

@@ -85,14 +85,18 @@ struct PlacePieceRequest {
   friend bool operator==(const PlacePieceRequest&, const PlacePieceRequest&) = default;
 };
 
-// Snap lines along one axis: for the near edge the wall's gap, then per
+// Snap lines along one axis: for the near edge the wall's edge band, then per
 // other piece (start, length) the gap after it and its near edge; for the
-// far edge the far wall's gap, then per piece the gap before it and its far edge.
+// far edge the far wall's band, then per piece the gap before it and its far edge.
 struct SnapLines {
   std::vector<double> near;
   std::vector<double> far;
 };
-SnapLines snap_candidates(const std::vector<std::pair<double, double>>& intervals, double extent, double gap);
+// The lines a piece's near and far sides snap to along one axis: `edge` from
+// the board's ends (the band the cut and the clamps keep), `gap` from each
+// other piece's sides.
+SnapLines snap_candidates(const std::vector<std::pair<double, double>>& intervals, double extent, double gap,
+                          double edge);
 
 // Clamped onto the board and, with snap on and the outline known, pulled to
 // the nearest snap line within tolerance; none when then closer than the gap

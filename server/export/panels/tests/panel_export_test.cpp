@@ -96,7 +96,8 @@ TEST(PanelExport, NumbersBlockRepeatsBlanksAndOrder) {
     lettered.body.quantity = 2;
     s.session->state.items = {run, lettered};
   }
-  EXPECT_EQ(numbers_block(*s.session), "Serial No. 0098 to 0100\nSerial No. \u0416\u0443\u043a7");
+  // A serial counts in its trailing digits, its letters kept.
+  EXPECT_EQ(numbers_block(*s.session), "Serial No. 0098 to 0100\nSerial No. \u0416\u0443\u043a7 to \u0416\u0443\u043a8");
   // The design's parameters are copied out; the copy does not follow later edits.
   document::ParamSet params = design_params_copy(*s.session);
   EXPECT_EQ(params, testing::board_params(400, 300));

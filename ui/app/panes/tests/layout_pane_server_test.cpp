@@ -4,6 +4,8 @@
 // taken whole or not at all; failures shown only for the current design.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -362,8 +364,11 @@ Rect rect_of(LayoutPane& pane, const client::LayoutPlacement& p) {
 // every placed piece of that board; none when the board is full.
 std::optional<SheetPoint> free_spot(LayoutPane& pane, const client::LayoutView& layout, std::int32_t board, double w,
                                     double h) {
-  for (double y = 5; y + h <= 295; y += 5)
-    for (double x = 5; x + w <= 395; x += 5) {
+  // Clear of the band the cut and the clamps keep along the edges, and 5 mm
+  // from every other piece (more than any cut's width).
+  const double edge = std::ceil(layout.edge);
+  for (double y = edge; y + h <= 300 - edge; y += 5)
+    for (double x = edge; x + w <= 400 - edge; x += 5) {
       bool clear = true;
       for (const client::LayoutPlacement& p : layout.placements) {
         if (p.board != board) continue;
@@ -560,8 +565,16 @@ TEST(LayoutPaneServer, SnappingPullsWithinTheToleranceAndRefusesTooCloseOnTheTar
       EXPECT_DOUBLE_EQ(request->y, 110);
     }
   }
-  // A piece wider than its board goes to 0; tolerance from the zoom.
+  // The board's ends pull to the band the cut and the clamps keep when the
+  // server says it, not to the gap between pieces.
+  pane.set_zoom(1);
   std::lock_guard guard(pane.lock);
+  pane.layout->edge = 8;
+  EXPECT_DOUBLE_EQ(compute_placement(pane, "p", 3, 10, 110, 0)->x, 8);
+  EXPECT_DOUBLE_EQ(compute_placement(pane, "p", 2, 10, 110, 0)->x, 12);
+  EXPECT_DOUBLE_EQ(compute_placement(pane, "p", 0, 155, 110, 0)->x, 153) << "beside a piece, the gap";
+  pane.layout->edge = 0;
+  // A piece wider than its board goes to 0; tolerance from the zoom.
   pane.snap = false;
   EXPECT_EQ(compute_placement(pane, "o", 2, 25, 110, 0)->x, 0);
   EXPECT_EQ(compute_placement(pane, "o", 2, 25, 110, 90)->x, 0);  // 40 wide turned: still no room

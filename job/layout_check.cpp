@@ -65,10 +65,9 @@ Result<Polygon, NestError> posed_outline(const Polygon& outline, const ManualPla
   return nest::nest_result(part::translated_polygon(turned, pose.x - b.min_x, pose.y - b.min_y));
 }
 
-// The piece ids of every pair of outlines on one board that overlap, among
-// the pairs whose boxes pass `boxes_overlap`, found by a sweep in order of
-// least x. An outline with a NaN bound passes no box test.
-std::set<std::string> overlapping_ids(const std::vector<PlacedOutline>& placed) {
+// The outlines with finite bounds, board by board in order of least x: the
+// order both sweeps over pairs walk.
+std::vector<std::size_t> sweep_order(const std::vector<PlacedOutline>& placed) {
   std::vector<std::size_t> order;
   order.reserve(placed.size());
   for (std::size_t i = 0; i < placed.size(); ++i)
@@ -79,6 +78,14 @@ std::set<std::string> overlapping_ids(const std::vector<PlacedOutline>& placed) 
     if (p.pose->board != q.pose->board) return p.pose->board < q.pose->board;
     return p.bounds.min_x < q.bounds.min_x;
   });
+  return order;
+}
+
+// The piece ids of every pair of outlines on one board that overlap, among
+// the pairs whose boxes pass `boxes_overlap`, found by a sweep in order of
+// least x. An outline with a NaN bound passes no box test.
+std::set<std::string> overlapping_ids(const std::vector<PlacedOutline>& placed) {
+  const std::vector<std::size_t> order = sweep_order(placed);
   std::set<std::string> ids;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const PlacedOutline& i = placed[order[k]];
@@ -181,15 +188,7 @@ std::set<std::string> too_close_ids(const std::vector<PlacedOutline>& placed, co
                                     double gap) {
   std::set<std::string> ids;
   if (!(gap > 0.0)) return ids;
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < placed.size(); ++i)
-    if (!has_nan(placed[i].bounds)) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const PlacedOutline& p = placed[a];
-    const PlacedOutline& q = placed[b];
-    if (p.pose->board != q.pose->board) return p.pose->board < q.pose->board;
-    return p.bounds.min_x < q.bounds.min_x;
-  });
+  const std::vector<std::size_t> order = sweep_order(placed);
   for (std::size_t k = 0; k < order.size(); ++k) {
     const PlacedOutline& i = placed[order[k]];
     const Rect grown{i.bounds.min_x - gap, i.bounds.min_y - gap, i.bounds.max_x + gap, i.bounds.max_y + gap};

@@ -400,8 +400,8 @@ std::optional<ApiError> unsaved_changes_refusal(const DesignRegistry& registry) 
   const std::string named =
       file ? std::filesystem::path(*file).filename().string() : std::string("(a new design, never saved)");
   return api_error("unsaved_changes", "the open design " + unicode::lossy_utf8(named) +
-                                          " has changes that are not saved: save it first, or load again with "
-                                          "discard_unsaved true to drop them");
+                                          " has changes that are not saved: save it first, or send the request again "
+                                          "with discard_unsaved true to drop them");
 }
 
 Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRegistry& registry,

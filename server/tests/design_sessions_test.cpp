@@ -296,7 +296,7 @@ TEST_F(DesignSessions, ACloseWithFollowersWaitsForTheLast) {
   auto sink = std::make_shared<RecordingSink>();
   auto outbox = service::Outbox::start(sink);
   const EventHub::SubscriberKey key = parts_->events->subscribe_design(id, outbox);
-  EXPECT_EQ(call("DELETE", "/designs/" + id).status, 204);
+  EXPECT_EQ(call("DELETE", "/designs/" + id).status, 202);
   EXPECT_EQ(call("GET", "/designs/" + id).status, 200);  // still open, its close pending
   EXPECT_EQ(parts_->registry->pending_close(), std::optional<std::string>(id));
   parts_->events->unsubscribe_design(id, key);

@@ -58,7 +58,8 @@ Status check_form_values(const nlohmann::ordered_json& values, const nlohmann::o
 
 // A one-line text (a schema node marked "x-one-line": true, as every name,
 // order and label a design keeps on one line is) refused for its first line
-// break or control character (C0, DEL, C1, U+2028, U+2029): "order holds a
+// break or control character (C0, DEL, C1, U+2028, U+2029), wherever it
+// stands (not every road that keeps such a text trims it): "order holds a
 // line break U+000A: order is one line of plain text"; none when it has none.
 std::optional<std::string> one_line_refusal(std::string_view name, std::string_view text);
 

@@ -1076,7 +1076,7 @@ TEST_F(RequestProperties, TheFoundRowsAnswerAsTheyShould) {
       {"PUT", "/stock-library/lib%0Aname", R"({"params": {"T": 6}})", 400,
        "the library stock's name holds a line break U+000A"},
       {"POST", design + "/save-component", R"({"name": "Box\u0007"})", 400, "name holds the control character U+0007"},
-      {"PATCH", design + "/cam", R"({"material": "oak\n"})", 400, "material holds a line break"},
+      {"PATCH", design + "/cam", R"({"material": "o\nak"})", 400, "material holds a line break"},
       {"POST", item + "/decals",
        R"({"part": "front", "kind": "text", "payload": "HI", "block": "a\nb", "width": 9, "height": 9})", 400,
        "block holds a line break"},

@@ -209,7 +209,7 @@ TEST(RenderProductFigure, RefusalsEndTheRenderAndTheScratchDesignGoes) {
       refused.refusal = c.refusal;
       EXPECT_EQ(*files, refused) << c.name;
     }
-    EXPECT_EQ(request_lines(peer).back(), "DELETE /designs/d1") << c.name;
+    EXPECT_EQ(request_lines(peer).back(), "DELETE /designs/d1?discard_unsaved=true") << c.name;
     EXPECT_EQ(peer.requests().size(), c.answers.size() + 2) << c.name;
   }
 
@@ -232,7 +232,7 @@ TEST(RenderProductFigure, AFigureThatCannotBeWrittenFails) {
   Result<FigureFiles> files = render_product_figure(client::Client::create(peer.url()), missing, "tray", "tray", {});
   ASSERT_FALSE(files);
   EXPECT_EQ(files.error().message, "cannot write " + missing + "/tray.svg: No such file or directory");
-  EXPECT_EQ(request_lines(peer).back(), "DELETE /designs/d1");
+  EXPECT_EQ(request_lines(peer).back(), "DELETE /designs/d1?discard_unsaved=true");
 }
 
 // Real figures from the real catalogue, as the documentation shows them.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "base/float_text.h"
@@ -179,8 +180,27 @@ Result<bool> JsonReader::read_bool() {
   return text_[token.start] == 't';
 }
 
+// A float token's value when it is a whole number within [min, max]; none
+// otherwise (a fraction, past the range, or not a number from_chars reads).
+static std::optional<double> whole_float(std::string_view text, double min, double max) {
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || !std::isfinite(value) || std::trunc(value) != value) return std::nullopt;
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
 Result<std::int64_t> JsonReader::read_integer(std::int64_t min, std::int64_t max, std::string_view what) {
   KOLVO_TRY(Token token, scan());
+  if (token.kind == JsonKind::Float && whole_floats_) {
+    // Bounds as doubles, a little inside for int64's ends, which no double holds exactly.
+    const std::optional<double> whole =
+        whole_float(text_.substr(token.start, token.end - token.start), static_cast<double>(min), static_cast<double>(max));
+    if (!whole || *whole >= 9.2e18 || *whole <= -9.2e18)
+      return fail_at_token("invalid value: " + describe(token) + ", expected " + std::string(what));
+    at_ = token.end;
+    return static_cast<std::int64_t>(*whole);
+  }
   if (token.kind != JsonKind::Integer) return invalid_type(what);
   std::int64_t value = 0;
   auto [end, ec] = std::from_chars(text_.data() + token.start, text_.data() + token.end, value);
@@ -192,6 +212,14 @@ Result<std::int64_t> JsonReader::read_integer(std::int64_t min, std::int64_t max
 
 Result<std::uint64_t> JsonReader::read_unsigned(std::uint64_t max, std::string_view what) {
   KOLVO_TRY(Token token, scan());
+  if (token.kind == JsonKind::Float && whole_floats_) {
+    const std::optional<double> whole =
+        whole_float(text_.substr(token.start, token.end - token.start), 0.0, static_cast<double>(max));
+    if (!whole || *whole >= 1.8e19)
+      return fail_at_token("invalid value: " + describe(token) + ", expected " + std::string(what));
+    at_ = token.end;
+    return static_cast<std::uint64_t>(*whole);
+  }
   if (token.kind != JsonKind::Integer) return invalid_type(what);
   std::uint64_t value = 0;
   auto [end, ec] = std::from_chars(text_.data() + token.start, text_.data() + token.end, value);

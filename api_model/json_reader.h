@@ -66,6 +66,12 @@ class JsonReader {
   void set_string_limit(std::size_t max_chars) { string_limit_ = max_chars; }
   std::size_t string_limit() const { return string_limit_; }
 
+  // From now on read_integer and read_unsigned also take a float token that
+  // is a whole number in range ("2.0", "2e0") as that integer, as JSON Schema
+  // counts it: a request the served document's check has passed is read as
+  // the check read it. Off (as made): a float token is the wrong type.
+  void set_whole_floats(bool whole) { whole_floats_ = whole; }
+
   // begin_array, then next_element until false.
   Status begin_array();
   Result<bool> next_element();
@@ -113,6 +119,7 @@ class JsonReader {
   std::size_t key_start_ = 0;
   int depth_ = 0;
   std::size_t string_limit_ = 0;
+  bool whole_floats_ = false;
   int max_depth_;
   SkippedDepth skipped_;
   bool skipping_free_ = false;  // inside a skip_value whose depth is not counted

@@ -304,6 +304,11 @@ class Walker {
                           least->dump() + " it needs",
                       "invalid_request");
     }
+    if (const auto one_line = schema.find("x-one-line"); one_line != schema.end() && one_line->is_boolean() &&
+                                                          one_line->get<bool>()) {
+      if (std::optional<std::string> refused = one_line_refusal(name_of(path), *read))
+        return refuse(std::move(*refused), "invalid_request");
+    }
     if (const auto choices = schema.find("enum"); choices != schema.end() && choices->is_array()) {
       if (std::find(choices->begin(), choices->end(), ordered_json(*read)) == choices->end()) {
         std::string shown = *read;
@@ -503,6 +508,19 @@ Status check_form_values(const ordered_json& values, const ordered_json& form) {
     if (checked.verdict != SchemaVerdict::Fits) return Unexpected<Error>{std::move(checked.error)};
   }
   return ok();
+}
+
+std::optional<std::string> one_line_refusal(std::string_view name, std::string_view text) {
+  for (const char32_t c : unicode::decode_utf8(text)) {
+    const bool line_break = c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+    if (!line_break && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) continue;
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string code;
+    for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) code += kHex[(c >> shift) & 0xF];
+    return std::string(name) + " holds " + (line_break ? "a line break" : "the control character") + " U+" + code +
+           ": " + std::string(name) + " is one line of plain text";
+  }
+  return std::nullopt;
 }
 
 namespace {

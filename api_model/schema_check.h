@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,13 @@ SchemaCheck check_json_against_schema(std::string_view text, const nlohmann::ord
 // "KERF = '0.2' is not a number; KERF takes a number in [0, 5]". Keys the form
 // does not name are the caller's to judge; "x-…" annotations say nothing.
 Status check_form_values(const nlohmann::ordered_json& values, const nlohmann::ordered_json& form);
+
+// A one-line text (a schema node marked "x-one-line": true, as every name,
+// order and label a design keeps on one line is) refused for its first line
+// break or control character (C0, DEL, C1, U+2028, U+2029), wherever it
+// stands (not every road that keeps such a text trims it): "order holds a
+// line break U+000A: order is one line of plain text"; none when it has none.
+std::optional<std::string> one_line_refusal(std::string_view name, std::string_view text);
 
 // The refusal of a member a body must give and does not (absent or null):
 // "patch is missing: the request body must give it", "tabs.size is missing:

@@ -45,7 +45,9 @@ ClientResult<std::string> design_path_body(std::string_view design_path) {
   return taken(std::move(sink));
 }
 
-ClientResult<DesignView> new_design(const Client& client) { return send_text(client, "POST", "/designs", "{}"); }
+ClientResult<DesignView> new_design(const Client& client, UnsavedChanges unsaved) {
+  return send_text(client, "POST", "/designs", unsaved == UnsavedChanges::Discarded ? R"({"discard_unsaved":true})" : "{}");
+}
 
 ClientResult<DesignView> load_design(const Client& client, std::string_view design_path, UnsavedChanges unsaved) {
   api_model::JsonSink sink;
@@ -72,8 +74,9 @@ ClientResult<void> save_design(const Client& client, std::string_view design_id,
   return send_dropping_answer(client, "POST", design_path_of(design_id) + "/save", std::move(*body));
 }
 
-ClientResult<void> close_design(const Client& client, std::string_view design_id) {
-  return send_dropping_answer(client, "DELETE", design_path_of(design_id), std::nullopt);
+ClientResult<void> close_design(const Client& client, std::string_view design_id, UnsavedChanges unsaved) {
+  const std::string_view query = unsaved == UnsavedChanges::Discarded ? "?discard_unsaved=true" : "";
+  return send_dropping_answer(client, "DELETE", design_path_of(design_id) + std::string(query), std::nullopt);
 }
 
 ClientResult<DesignView> delete_for_design(const Client& client, std::string_view path) {

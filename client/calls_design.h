@@ -20,13 +20,16 @@
 
 namespace kolvo::client {
 
-// POST /designs with the body "{}": a new design, open on the server.
-ClientResult<DesignView> new_design(const Client& client);
-// What a load does with the open design's changes that no file holds.
+// What a load, a new design or a close does with the open design's changes
+// that no file holds.
 enum class UnsavedChanges : std::uint8_t {
-  Kept,       // the server refuses the load, 409 unsaved_changes, and the open design stays
-  Discarded,  // the load replaces the open design, its changes dropped: its user was asked first
+  Kept,       // the server refuses the request, 409 unsaved_changes, and the open design stays
+  Discarded,  // the open design is replaced or closed, its changes dropped: its user was asked first
 };
+
+// POST /designs with the body "{}", or {"discard_unsaved": true} when
+// `unsaved` says Discarded: a new design, open on the server.
+ClientResult<DesignView> new_design(const Client& client, UnsavedChanges unsaved = UnsavedChanges::Kept);
 
 // POST /designs/load with {"design_path": path}, and "discard_unsaved": true
 // when `unsaved` says Discarded.
@@ -37,8 +40,11 @@ ClientResult<DesignView> get_design(const Client& client, std::string_view desig
 ClientResult<DesignView> get_design_at(const Client& client, std::string_view path);
 // POST /designs/{id}/save with {"design_path": path}; any 2xx succeeds.
 ClientResult<void> save_design(const Client& client, std::string_view design_id, std::string_view design_path);
-// DELETE /designs/{id}; any 2xx succeeds.
-ClientResult<void> close_design(const Client& client, std::string_view design_id);
+// DELETE /designs/{id}, with ?discard_unsaved=true when `unsaved` says
+// Discarded; any 2xx succeeds (202: the close waits for the design's
+// followers to leave).
+ClientResult<void> close_design(const Client& client, std::string_view design_id,
+                                UnsavedChanges unsaved = UnsavedChanges::Kept);
 
 // DELETE `path` (an item, a decal, a stock, a kept-aside entry).
 ClientResult<DesignView> delete_for_design(const Client& client, std::string_view path);

@@ -30,6 +30,8 @@ std::optional<E> find_name(const std::array<std::string_view, N>& names, std::st
 }  // namespace
 
 std::string_view placement_spot_name(PlacementSpot spot) { return kSpotNames[static_cast<std::size_t>(spot)]; }
+std::span<const std::string_view> placement_names() { return kSpotNames; }
+std::span<const std::string_view> anchor_names() { return kAnchorNames; }
 std::string_view anchor_name(Anchor anchor) { return kAnchorNames[static_cast<std::size_t>(anchor)]; }
 std::string_view text_align_name(TextAlign align) { return kAlignNames[static_cast<std::size_t>(align)]; }
 std::string_view fill_finish_name(FillFinish finish) { return kFinishNames[static_cast<std::size_t>(finish)]; }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ std::string_view anchor_name(Anchor anchor);
 std::string_view text_align_name(TextAlign align);
 std::string_view fill_finish_name(FillFinish finish);
 std::string_view face_name(Face face);
+
+// Every spot's and every anchor's name, in enumeration order.
+std::span<const std::string_view> placement_names();
+std::span<const std::string_view> anchor_names();
 
 // Spot and anchor names are read without regard to ASCII letter case; none for
 // any other text (no white space is trimmed).

@@ -156,7 +156,12 @@ Result<std::vector<SettingEntry>> maker_mark_entries() {
   };
   auto add_text = [&](const char* key, const char* label, const char* help, std::string_view default_value,
                       const char* widget, std::optional<std::size_t> max_chars = std::nullopt) {
-    entries.push_back(text_setting(setting_def(key, group, label, help), default_value, widget, max_chars));
+    // The maker's name, address and serial are engraved on one line each.
+    const std::string_view kind(widget);
+    entries.push_back(kind == "text" ? document::one_line_text_setting(setting_def(key, group, label, help),
+                                                                       default_value, max_chars)
+                                     : text_setting(setting_def(key, group, label, help), default_value, widget,
+                                                    max_chars));
   };
   KOLVO_TRY_STATUS(add_choice("MAKER_MARK", "Maker's mark",
                               "engrave the maker's mark (name, url, QR, and the order/serial)",

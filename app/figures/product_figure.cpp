@@ -216,7 +216,8 @@ Result<FigureFiles> render_product_figure(const client::Client& client, const st
   if (!scratch) return fail(scratch.error().message);
   FigureFiles files;
   const std::optional<Stop> stopped = render_into(client, out, scratch->id, product, base, overrides, files);
-  (void)client::close_design(client, scratch->id);
+  // The scratch design is this figure's own, edited and never saved.
+  (void)client::close_design(client, scratch->id, client::UnsavedChanges::Discarded);
   if (!stopped) return files;
   if (stopped->does_not_build) {
     FigureFiles none;

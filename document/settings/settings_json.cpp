@@ -124,6 +124,7 @@ std::string entry_body(const SettingEntry& entry, std::size_t order, bool hidden
     if (text->max_chars > 0) body.raw("maxLength", std::to_string(text->max_chars));
     put_form_members(body, def);
     body.text("x-widget", text->widget);
+    if (text->one_line) body.raw("x-one-line", "true");
     put_order_and_when();
   } else if (const IntListSetting* list = entry.int_list()) {
     body.text("type", "array");

@@ -74,6 +74,13 @@ SettingEntry text_setting(SettingDef def, std::string_view default_value, std::s
   return SettingEntry{std::move(def), TextSetting{std::string(default_value), std::string(widget), most}};
 }
 
+SettingEntry one_line_text_setting(SettingDef def, std::string_view default_value,
+                                   std::optional<std::size_t> max_chars) {
+  SettingEntry entry = text_setting(std::move(def), default_value, "text", max_chars);
+  std::get<TextSetting>(entry.data).one_line = true;
+  return entry;
+}
+
 Result<SettingEntry> int_list_setting(SettingDef def, std::vector<std::int32_t> default_value, std::int32_t min,
                                       std::int32_t max, std::size_t max_items) {
   if (min > max) return fail(def.key + ": min (" + std::to_string(min) + ") > max (" + std::to_string(max) + ")");

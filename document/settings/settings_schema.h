@@ -73,6 +73,9 @@ struct TextSetting {
   // Code points; 0: no bound of its own. A file picker holds the file's path
   // or its markup, as much as the shop's art may be.
   std::size_t max_chars = 0;
+  // A name or label engraved or printed on one line: a line break or control
+  // character in it is refused, as the window's one-line field never sends one.
+  bool one_line = false;
   friend bool operator==(const TextSetting&, const TextSetting&) = default;
 };
 
@@ -148,6 +151,9 @@ Result<SettingEntry> count_setting(SettingEntry entry);
 // otherwise.
 SettingEntry text_setting(SettingDef def, std::string_view default_value, std::string_view widget,
                           std::optional<std::size_t> max_chars = std::nullopt);
+// The same, held to one line (`TextSetting::one_line`).
+SettingEntry one_line_text_setting(SettingDef def, std::string_view default_value,
+                                   std::optional<std::size_t> max_chars = std::nullopt);
 
 // "{key}: min ({min}) > max ({max})", then the first element out of bounds:
 // "{key}: default element {e} outside [{min}, {max}]".

@@ -19,7 +19,7 @@ struct Option {
 class StockTable {
  public:
   Status text(const char* key, const char* group, const char* label, const char* help, const char* dflt) {
-    entries_.push_back(text_setting(setting_def(key, group, label, help), dflt, "text"));
+    entries_.push_back(one_line_text_setting(setting_def(key, group, label, help), dflt));
     return ok();
   }
   Status number(const std::string& key, const char* group, const std::string& label, const std::string& help,

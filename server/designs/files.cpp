@@ -29,7 +29,7 @@ namespace aj = api_model;
 struct DesignFileRequest {
   std::optional<std::string> design_path;
   bool replace = false;          // a save may write over a file that is not a Kolvo design
-  bool discard_unsaved = false;  // a load may drop the open design's unsaved changes
+  std::optional<bool> discard_unsaved;  // true: a load may drop the open design's unsaved changes
 };
 
 const aj::JsonRecordSpec<DesignFileRequest>& design_file_request_spec() {
@@ -39,7 +39,7 @@ const aj::JsonRecordSpec<DesignFileRequest>& design_file_request_spec() {
                       aj::optional_form(aj::read_text)),
        aj::json_field("replace", aj::FieldNeed::Defaulted, &DesignFileRequest::replace, aj::read_boolean),
        aj::json_field("discard_unsaved", aj::FieldNeed::Defaulted, &DesignFileRequest::discard_unsaved,
-                      aj::read_boolean)}};
+                      aj::optional_form(aj::read_boolean))}};
   return fields;
 }
 
@@ -88,7 +88,7 @@ service::Response load_design(const AppState& state, service::Request& request) 
   if (!asked) return std::move(asked.error());
   // Another client's load never drops the open design's unsaved work without
   // a word: it is refused unless the request says to discard it.
-  const UnsavedChanges unsaved = asked->discard_unsaved ? UnsavedChanges::Discarded : UnsavedChanges::Refused;
+  const UnsavedChanges unsaved = asked->discard_unsaved.value_or(false) ? UnsavedChanges::Discarded : UnsavedChanges::Refused;
   Result<std::shared_ptr<DesignSession>, ApiError> loaded =
       open_session_from_file(*state.registry, *asked->design_path, *state.catalog.catalog, unsaved);
   if (!loaded) return error_response(std::move(loaded.error()));

@@ -391,17 +391,23 @@ std::optional<ApiError> unsaved_changes_refusal(const DesignRegistry& registry) 
   const std::shared_ptr<DesignSession> open = registry.current();
   if (open == nullptr) return std::nullopt;
   std::optional<std::string> file;
+  // Never waits for an edit: one under way holds the lock, and what it
+  // changes is not saved either.
+  std::unique_lock lock(open->mutex, std::try_to_lock);
+  if (!lock.owns_lock())
+    return api_error("unsaved_changes", "the open design is being changed and its changes are not saved: save it "
+                                        "first, or send the request again with discard_unsaved true to drop them");
   {
-    std::lock_guard lock(open->mutex);
     const DesignState& state = open->state;
     if (state.closed || state.revision == state.saved_revision) return std::nullopt;
     file = state.file_path;
   }
+  lock.unlock();
   const std::string named =
       file ? std::filesystem::path(*file).filename().string() : std::string("(a new design, never saved)");
   return api_error("unsaved_changes", "the open design " + unicode::lossy_utf8(named) +
-                                          " has changes that are not saved: save it first, or load again with "
-                                          "discard_unsaved true to drop them");
+                                          " has changes that are not saved: save it first, or send the request again "
+                                          "with discard_unsaved true to drop them");
 }
 
 Result<std::shared_ptr<DesignSession>, ApiError> open_session_from_file(DesignRegistry& registry,

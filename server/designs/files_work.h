@@ -116,7 +116,8 @@ EditResult<mark_base::Settings> fit_item_to_stock(const product::Product& produc
 EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
                            const mark_base::Settings& maker);
 
-// What a load does when the open design holds changes no file has.
+// What a load, a new design or a close does when the open design holds
+// changes no file has.
 enum class UnsavedChanges : std::uint8_t {
   Refused,    // 409 unsaved_changes: nothing is read, the open design stays
   Discarded,  // the load replaces it, its changes dropped
@@ -124,7 +125,8 @@ enum class UnsavedChanges : std::uint8_t {
 
 // 409 "unsaved_changes" naming the open design when it holds edits since it
 // was opened or last saved (a new design never edited holds none); none
-// otherwise, or when no design is open.
+// otherwise, or when no design is open. Every route that replaces or ends the
+// open design asks it unless its request says to discard them.
 std::optional<ApiError> unsaved_changes_refusal(const DesignRegistry& registry);
 
 // Makes the file the open design: read, checked and repaired, applied as

@@ -474,6 +474,9 @@ service::Response save_library_stock(const AppState& state, service::Request& re
                                           " characters, more than the " + std::to_string(api_model::kRequestTextChars) +
                                           " a name may hold");
   }
+  // A library stock's name is listed and chosen on one line.
+  if (std::optional<std::string> refused = api_model::one_line_refusal("the library stock's name", name))
+    return refusal("invalid_request", std::move(*refused));
   FrameResult<SaveLibraryBody> body = read_request_record(request, save_library_spec());
   if (!body) return std::move(body.error());
   // One whole source: a design stock names both its design and its stock.

@@ -154,7 +154,7 @@ TEST_F(DecalRoutes, TheBodyIsJudgedBeforeTheDesignAndTheItemBuildLast) {
                400, "invalid_request", "font holds 5021 characters, more than the 4096 it may hold");
 
   const std::int64_t revision = design()["revision"];
-  expect_error(call("POST", decals_path(), R"({"part":"lid","kind":"rect","payload":"","block":"b"})"), 400,
+  expect_error(call("POST", decals_path(), R"({"part":"lid","kind":"rect","payload":"","block":"b","width":5,"height":5})"), 400,
                "invalid_request", "a decal targets part 'lid', which a panel with these parameters doesn't have");
   const json after = design();
   EXPECT_EQ(after["revision"], revision);

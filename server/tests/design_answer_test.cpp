@@ -62,7 +62,7 @@ TEST(DesignFrame, BodyReaderRefusesWithTheReadersPlace) {
       {R"({"to":1,"to":2})", "duplicate field `to` at line 1 column 9"},
       {deep, "recursion limit exceeded at line 1 column 133"},
       {R"({"to":1} x)", "trailing characters at line 1 column 10"},
-      {R"({"to":2.0})", "invalid type: floating point `2.0`, expected i32 at line 1 column 7"},
+      {R"({"to":2.5})", "invalid value: floating point `2.5`, expected i32 at line 1 column 7"},
       {R"([1, "a", 3])", "trailing characters at line 1 column 10"},
       {R"("to")", "invalid type: string \"to\", expected struct MoveRequest at line 1 column 1"},
   };

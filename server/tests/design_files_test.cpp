@@ -750,7 +750,7 @@ TEST_F(DesignFiles, DiagnosticsCopyOpensAndChangesNothing) {
 }
 
 TEST_F(DesignFiles, ADesignClosedDuringTheWriteAnswersClosedAndTheFileStays) {
-  set_save_pause_for_tests([&] { EXPECT_TRUE(close_session(*parts_->registry, id_)); });
+  set_save_pause_for_tests([&] { EXPECT_EQ(close_session(*parts_->registry, id_), CloseOutcome::Closed); });
   const std::string path = file("closed.kolvo");
   expect_error(save(path), 404, "not_found", "the design closed");
   EXPECT_TRUE(std::filesystem::exists(path));

@@ -88,8 +88,11 @@ class DesignSessions : public ::testing::Test {
     server_.reset();
   }
 
-  HttpAnswer call(std::string method, const std::string& path) {
-    Result<HttpAnswer> answer = http_call(HttpCall{.method = std::move(method), .url = server_->url(path)});
+  HttpAnswer call(std::string method, const std::string& path, std::optional<std::string> body = std::nullopt) {
+    std::vector<std::string> headers;
+    if (body) headers.push_back("Content-Type: application/json");
+    Result<HttpAnswer> answer = http_call(
+        HttpCall{.method = std::move(method), .url = server_->url(path), .headers = headers, .body = std::move(body)});
     EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
     return answer ? std::move(*answer) : HttpAnswer{};
   }
@@ -225,7 +228,8 @@ TEST_F(DesignSessions, LookupsNeverWaitForAnEditOrAnOpen) {
   ASSERT_TRUE(gate_->wait_entered());
   // Another client opens a design while the edit holds the first one's lock:
   // the open is made current at once, and closing the held design waits.
-  auto open = std::async(std::launch::async, [&] { return call("POST", "/designs"); });
+  // It says to drop the held design's changes: asking would find the edit under way and refuse.
+  auto open = std::async(std::launch::async, [&] { return call("POST", "/designs", R"({"discard_unsaved": true})"); });
   // A lookup that waited for the held lock could answer only once the edit
   // left the gate: each answer comes while the edit still waits there.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -296,7 +300,7 @@ TEST_F(DesignSessions, ACloseWithFollowersWaitsForTheLast) {
   auto sink = std::make_shared<RecordingSink>();
   auto outbox = service::Outbox::start(sink);
   const EventHub::SubscriberKey key = parts_->events->subscribe_design(id, outbox);
-  EXPECT_EQ(call("DELETE", "/designs/" + id).status, 204);
+  EXPECT_EQ(call("DELETE", "/designs/" + id).status, 202);
   EXPECT_EQ(call("GET", "/designs/" + id).status, 200);  // still open, its close pending
   EXPECT_EQ(parts_->registry->pending_close(), std::optional<std::string>(id));
   parts_->events->unsubscribe_design(id, key);

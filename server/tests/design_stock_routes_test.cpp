@@ -235,7 +235,7 @@ TEST_F(DesignStockRoutes, EachStockIsCheckedAgainstTheItemsCutFromIt) {
 
   // A thick default with a thin second stock: nothing is built with 3 mm
   // but the items cut from it.
-  ASSERT_EQ(call("DELETE", design_path()).status, 204);
+  ASSERT_EQ(call("DELETE", design_path() + "?discard_unsaved=true").status, 204);
   id_ = json::parse(call("POST", "/designs").body)["id"];
   add_tray(std::nullopt, {{"SIZE", "custom"}, {"L", 400.0}, {"W", 300.0}, {"H", 150.0}});
   edited("PATCH", "/stock", R"({"patch":{"T":18}})");

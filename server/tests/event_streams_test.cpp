@@ -414,7 +414,8 @@ TEST_F(EventStreams, ACloseWaitsForTheLastFollower) {
   auto follower = follow("/designs/" + id + "/events");
   ASSERT_TRUE(follower->wait_entry("frame:"));
   ASSERT_TRUE(wait_followers(id, 1));
-  EXPECT_EQ(call("DELETE", "/designs/" + id).status, 204);
+  // Accepted, not done: the answer does not say closed while it stays open.
+  EXPECT_EQ(call("DELETE", "/designs/" + id).status, 202);
   EXPECT_EQ(call("GET", "/designs/" + id).status, 200);  // still open
   follower->handle->close();
   ASSERT_TRUE(wait_followers(id, 0));

@@ -491,7 +491,8 @@ TEST_F(ExportJob, ClosingTheDesignOrStoppingTheServerUndoesTheExport) {
   const std::size_t earlier = cam_->log().size();
   std::thread first([&] { closed = export_plain(f, true); });
   EXPECT_TRUE(polled_after(earlier));
-  EXPECT_EQ(call("DELETE", "/designs/" + id_).status, 204);
+  // The test's own design: what it holds unsaved goes with the close.
+  EXPECT_EQ(call("DELETE", "/designs/" + id_ + "?discard_unsaved=true").status, 204);
   first.join();
   expect_error(closed, 404, "not_found", "the design closed");
   EXPECT_EQ(folder_tree(f), previous);

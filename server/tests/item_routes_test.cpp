@@ -195,7 +195,7 @@ TEST_F(ItemRoutes, SetItemReadsItsBodyStrictly) {
   };
   const std::vector<Case> refused = {
       {" \n", "the request body is missing: the body must be a JSON object"},
-      {R"({"quantity": 2.0})", "invalid type: floating point `2.0`, expected i32"},
+      {R"({"quantity": 2.5})", "quantity = 2.5 is not"},
       {R"({"quantity": 3000000000})", "quantity = 3000000000 is outside [1, 2147483647]"},
       {R"({"decals": [], "decals": []})", "duplicate field `decals`"},
       {R"({"placing": {"mode": null}})", "placing.mode = null is not one of [auto, fixed, distribute]"},
@@ -339,7 +339,7 @@ TEST_F(ItemRoutes, DecalIdsStayWhileTheirDecalIsUnchanged) {
   EXPECT_NE(third[1], second[1]);
   ASSERT_EQ(patch(panel, R"({"decals": []})").status, 200);
   EXPECT_TRUE(ids().empty());
-  expect_error(patch(panel, R"({"decals": [{"part":"back","kind":"rect","payload":"","block":"b"}]})"), 400,
+  expect_error(patch(panel, R"({"decals": [{"part":"back","kind":"rect","payload":"","block":"b","width":5,"height":5}]})"), 400,
                "invalid_params", "a decal targets part 'back', which a panel with these parameters doesn't have");
 }
 

@@ -117,7 +117,7 @@ const std::map<std::string, Landing>& landings() {
     const std::vector<std::string> files = {"/files"};
     std::map<std::string, Landing> t;
     t["setEnabledPacks"] = {"", {"/packs", "/files"}, {{"enabled", effect("the packs list each pack's flag")}}};
-    t["createDesign"] = {"", {"/design", "/layout"}, {}};
+    t["createDesign"] = {"", {"/design", "/layout"}, {{"discard_unsaved", effect("drops the open design's unsaved changes")}}};
     t["closeDesign"] = {"", {"/design", "/layout"}, {}};
     t["setStock"] = {"/design/stocks/[stock-1]", {}, {{"patch", patch_at("/params")}}};
     t["addItem"] = {"/design/items/[+]", {}, {}};
@@ -1015,6 +1015,12 @@ TEST_F(RequestProperties, TheFoundRowsAnswerAsTheyShould) {
     std::string says;  // a 4xx: what its message holds; a 2xx: empty
   };
   const std::string no_source = "the body names no settings to keep: give design and stock, or params";
+  const auto fitted = [](const std::string& id) {
+    return json{{"id", id}, {"part", "front"}, {"kind", "rect"}, {"payload", ""}, {"width", 10}, {"height", 5}, {"block", "logo"}}
+        .dump();
+  };
+  // The staged design holds unsaved changes: the staging edits it after its save.
+  ASSERT_EQ(call("PATCH", item, R"({"quantity": 3})").status, 200);
   const std::vector<Row> refusals = {
       {"PUT", "/stock-library/Oak", json{{"design", id_}}.dump(), 400, "stock is missing"},
       {"PUT", "/stock-library/Oak", R"({"stock": "stock-1"})", 400, "design is missing"},
@@ -1040,6 +1046,45 @@ TEST_F(RequestProperties, TheFoundRowsAnswerAsTheyShould) {
       {"PATCH", item, R"({"placing": {"width": 300}})", 400, "placing.width = 300 sizes a fixed order only"},
       {"POST", design + "/layout/place", R"({"piece_id": "2/ruler#0", "board": 0, "x": 0, "y": 0})", 422,
        "the design is in auto mode"},
+      // A decal that cannot be made, or that names what no decal takes.
+      {"POST", item + "/decals", R"({"part": "front", "kind": "text", "payload": "HELLO", "block": "text"})", 400,
+       "a decal needs a width above 0 mm"},
+      {"POST", item + "/decals", R"({"part": "front", "kind": "qr", "payload": "HELLO", "block": "qr", "width": 20})",
+       400, "a decal needs a height above 0 mm"},
+      {"POST", item + "/decals", R"({"part": "front", "kind": "svg", "payload": "<svg/>", "block": "logo", "height": 9})",
+       400, "a decal needs a width above 0 mm"},
+      {"PATCH", item + "/decals/" + decal_, R"({"height": 0})", 400, "a decal needs a height above 0 mm"},
+      {"POST", item + "/decals",
+       R"({"part": "front", "kind": "text", "payload": "HI", "block": "text", "width": 9, "height": 9, "anchor": "NOPE"})",
+       400, "unknown decal anchor: NOPE; anchor takes center, top_left"},
+      {"POST", item + "/decals",
+       R"({"part": "front", "kind": "text", "payload": "HI", "block": "t", "width": 9, "height": 9, "placement": "zz"})",
+       400, "unknown decal placement: zz; placement takes center, center_h"},
+      // Decal ids sent in a list are kept, so one sent twice is refused.
+      {"PATCH", item, R"({"decals": [)" + fitted("p") + ", " + fitted("p") + "]}", 400,
+       "decals[1].id p is given twice"},
+      // One-line texts take no line break or control character, whichever road they come by.
+      {"POST", design + "/stocks", R"({"name": "Birch\nbatch B\u0001"})", 400,
+       "name holds a line break U+000A: name is one line of plain text"},
+      {"PATCH", design + "/stocks/" + stock_, R"({"name": "Birch\t\u0001"})", 400, "name holds the control character U+0009"},
+      {"PATCH", item, R"({"order": "Order\n42"})", 400, "order holds a line break U+000A"},
+      {"POST", design + "/items", R"({"product": "tray", "order": "Order\u2028B"})", 400, "order holds a line break U+2028"},
+      {"PATCH", item, R"({"params": {"SERIAL_NO": "12\n34"}})", 400, "SERIAL_NO holds a line break U+000A"},
+      {"PATCH", item, R"({"params": {"MAKER_NAME": "Shop\nLine2"}})", 400, "MAKER_NAME holds a line break"},
+      {"PATCH", "/maker-profile", R"({"patch": {"MAKER_URL": "a.example\r\nb"}})", 400, "MAKER_URL holds a line break U+000D"},
+      {"PATCH", design + "/stock", R"({"patch": {"MATERIAL": "Oak\u0085"}})", 400, "MATERIAL holds a line break U+0085"},
+      {"PUT", "/stock-library/lib%0Aname", R"({"params": {"T": 6}})", 400,
+       "the library stock's name holds a line break U+000A"},
+      {"POST", design + "/save-component", R"({"name": "Box\u0007"})", 400, "name holds the control character U+0007"},
+      {"PATCH", design + "/cam", R"({"material": "o\nak"})", 400, "material holds a line break"},
+      {"POST", item + "/decals",
+       R"({"part": "front", "kind": "text", "payload": "HI", "block": "a\nb", "width": 9, "height": 9})", 400,
+       "block holds a line break"},
+      // Another client's new design or close over unsaved changes: refused, nothing changes.
+      {"POST", "/designs", "{}", 409, "send the request again with discard_unsaved true"},
+      {"POST", "/designs", "", 409, "has changes that are not saved"},
+      {"DELETE", design, "", 409, "has changes that are not saved"},
+      {"DELETE", design + "?discard_unsaved=maybe", "", 400, "discard_unsaved = 'maybe' is not `true` or `false`"},
   };
   World before = world();
   for (const Row& row : refusals) {
@@ -1081,6 +1126,24 @@ TEST_F(RequestProperties, TheFoundRowsAnswerAsTheyShould) {
   for (int i = 0; i < 20; ++i) ASSERT_EQ(call("PATCH", item, R"({"quantity": 2})").status, 200);
   EXPECT_EQ(revision(), kept + 1);
 
+  // Decal ids sent in a list are kept: a later PATCH finds them.
+  const HttpAnswer listed = call("PATCH", item, R"({"decals": [)" + fitted("p") + ", " + fitted("q") + "]}");
+  ASSERT_EQ(listed.status, 200) << listed.body.substr(0, 300);
+  std::vector<std::string> ids;
+  const json listed_design = parse(listed.body);
+  for (const json& one : listed_design["items"])
+    if (one["id"] == item_)
+      for (const json& decal : one["decals"]) ids.push_back(decal["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"p", "q"}));
+  EXPECT_EQ(call("PATCH", item + "/decals/q", R"({"x": 4})").status, 200);
+  // A whole number written with a fraction is the number the schema check took it for.
+  const HttpAnswer whole = call("PATCH", item, R"({"quantity": 2.0})");
+  ASSERT_EQ(whole.status, 200) << whole.body.substr(0, 300);
+  const json whole_design = parse(whole.body);
+  for (const json& one : whole_design["items"])
+    if (one["id"] == item_) EXPECT_EQ(one["quantity"], 2);
+  EXPECT_EQ(call("PATCH", item, R"({"quantity": 2.5})").status, 400);
+
   // Another client's load over unsaved changes is refused and changes
   // nothing; told to discard them, it loads.
   before = world();
@@ -1094,6 +1157,17 @@ TEST_F(RequestProperties, TheFoundRowsAnswerAsTheyShould) {
   EXPECT_EQ(loaded.status, 201) << loaded.body.substr(0, 200);
   // A design saved and not edited since loads over it unasked.
   EXPECT_EQ(call("POST", "/designs/load", json{{"design_path", saved_}}.dump()).status, 201);
+  // A new design and a close say to drop what is unsaved, and do.
+  const std::string loaded_id = parse(call("GET", "/designs/current").body)["id"];
+  ASSERT_EQ(call("PATCH", "/designs/" + loaded_id + "/cam", R"({"material": "birch"})").status, 200);
+  const HttpAnswer fresh = call("POST", "/designs", R"({"discard_unsaved": true})");
+  ASSERT_EQ(fresh.status, 201) << fresh.body.substr(0, 200);
+  const std::string fresh_id = parse(fresh.body)["id"];
+  ASSERT_EQ(call("PATCH", "/designs/" + fresh_id + "/cam", R"({"material": "oak"})").status, 200);
+  EXPECT_EQ(call("DELETE", "/designs/" + fresh_id + "?discard_unsaved=true").status, 204);
+  EXPECT_EQ(call("GET", "/designs/current").status, 404);
+  // With no design open, nothing is at stake: a new one opens unasked.
+  EXPECT_EQ(call("POST", "/designs", "").status, 201);
 }
 
 }  // namespace request_properties_test

@@ -185,7 +185,7 @@ TEST_F(RequestSchemas, EveryRouteChecksTheSchemaItsDocumentGives) {
     const json schema = resolved(*rules->body);
     EXPECT_EQ(schema.value("additionalProperties", json(true)), json(false));
   }
-  EXPECT_EQ(bodies, 25u);
+  EXPECT_EQ(bodies, 26u);
   for (const OperationRules& rules : all_operation_rules())
     for (const ParameterRule& parameter : rules.parameters)
       EXPECT_EQ(api_model::unknown_schema_keywords(*parameter.schema, document()), std::vector<std::string>{})
@@ -231,7 +231,7 @@ TEST_F(RequestSchemas, EveryMembersRefusedValuesAnswer400NamingItAndChangeNothin
       }
     }
   }
-  EXPECT_EQ(routes, 25u);
+  EXPECT_EQ(routes, 26u);
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -43,7 +43,8 @@ void RouteFixture::open_session() {
 }
 
 void RouteFixture::create_design() {
-  const HttpAnswer created = call("POST", "/designs");
+  // A fixture's design is its own scratch: what the last test left unsaved goes.
+  const HttpAnswer created = call("POST", "/designs", R"({"discard_unsaved": true})");
   ASSERT_EQ(created.status, 201) << created.body;
   const json body = json::parse(created.body, nullptr, false);
   ASSERT_TRUE(body.is_object() && body.contains("id") && body["id"].is_string()) << created.body;

@@ -105,7 +105,7 @@ const std::map<std::string, long> kBodyAnswers = {
     {"addItem", 400},         {"moveItem", 400},
     {"setLayoutMode", 400},   {"placePiece", 400},      {"unplacePiece", 400},
     {"saveDesign", 400},      {"loadDesign", 400},
-    {"exportToFolder", 400},
+    {"exportToFolder", 400},  {"createDesign", 201},  // no design is open, so nothing unsaved is at stake
     {"sendSpoilboardPins", 422},  // the pin row or the missing tool refuses "{}"
 };
 
@@ -219,7 +219,7 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
     // a body it is refused as missing before the handler, else it reaches it.
     auto blank = call(route.method, path, {}, std::string());
     ASSERT_TRUE(blank);
-    if (route.operation == "exportJob") {
+    if (route.operation == "exportJob" || route.operation == "createDesign") {
       EXPECT_EQ(blank->status, reached);
     } else {
       EXPECT_EQ(blank->status, 400);
@@ -238,7 +238,7 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
     EXPECT_EQ(too_long->status, 413);
     EXPECT_EQ(code_of(*too_long), "payload_too_large");
   }
-  EXPECT_EQ(body_routes, 25u);
+  EXPECT_EQ(body_routes, 26u);
   // Exactly the ceiling passes (a blank body, so it is judged as one: missing).
   auto at = call("POST", "/designs/x/items", {"Content-Type: application/json"}, at_limit);
   ASSERT_TRUE(at);

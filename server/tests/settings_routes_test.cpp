@@ -86,7 +86,7 @@ TEST_F(SettingsRoutes, TextsAreTrimmedAndNullOrBlankClears) {
     const char* answer;
   };
   const Step steps[] = {
-      {R"({"MAKER_NAME":"  Ada Works \t"})", R"({"MAKER_NAME":"Ada Works"})"},
+      {R"({"MAKER_NAME":"  Ada Works   "})", R"({"MAKER_NAME":"Ada Works"})"},
       {R"({"MAKER_NAME":null})", "{}"},
       {R"({"MAKER_NAME":"Ada","MAKER_URL":"https://ada.example"})", R"({"MAKER_NAME":"Ada","MAKER_URL":"https://ada.example"})"},
       {R"({"MAKER_NAME":""})", R"({"MAKER_URL":"https://ada.example"})"},

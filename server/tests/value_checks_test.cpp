@@ -631,7 +631,7 @@ TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
       {"decal at 3001", "POST", "/items/{item}/decals", text_decal(3001, 0, 20), refused,
        "x = 3001 is outside [-3000, 3000]"},
       {"decal 3000 wide", "POST", "/items/{item}/decals", text_decal(20, 10, 3000), warned, "decal_off_part"},
-      {"decal of width 0", "POST", "/items/{item}/decals", text_decal(20, 10, 0), harmless, ""},
+      {"decal of width 0", "POST", "/items/{item}/decals", text_decal(20, 10, 0), refused, "a decal needs a width above 0 mm"},
       {"decal turned 2^40 times", "POST", "/items/{item}/decals", turned, refused, "quarter_turns = 1099511627776"},
       {"decal turned -3 times", "POST", "/items/{item}/decals", turned_back, harmless, ""},
       {"decal on no part", "POST", "/items/{item}/decals", nowhere, refused, "targets part 'nowhere'"},

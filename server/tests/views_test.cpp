@@ -714,7 +714,7 @@ TEST_F(Views, ClosingTheDesignAnswersItsWaiters) {
   ASSERT_TRUE(events_->gate->wait_entered());
   auto waiting = std::async(std::launch::async, [&] { return get("/designs/" + id + "/placements"); });
   std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(close_session(*parts_->registry, id));
+  ASSERT_EQ(close_session(*parts_->registry, id), CloseOutcome::Closed);
   expect_error(waiting.get(), 404, "not_found", "the design closed");
   events_->gate->release();
 }

@@ -143,7 +143,7 @@ TEST(RenderProductFigure, BothFiguresAtTheDefaultsWithoutAnItemPatch) {
   EXPECT_EQ(request_lines(peer),
             (std::vector<std::string>{"POST /designs", "PATCH /designs/d1/stock", "POST /designs/d1/items",
                                       "GET /designs/d1/placements", "GET /designs/d1/sheet",
-                                      "GET /designs/d1/items/i1/render?size=800", "DELETE /designs/d1"}));
+                                      "GET /designs/d1/items/i1/render?size=800", "DELETE /designs/d1?discard_unsaved=true"}));
   const std::vector<std::string> requests = peer.requests();
   EXPECT_EQ(body_of(requests.at(1)), R"({"patch":{"SHEET_FURNITURE":"no"}})");
   EXPECT_EQ(body_of(requests.at(2)), R"({"product":"tray","quantity":1})");
@@ -169,7 +169,7 @@ TEST(RenderProductFigure, OverridesPatchTheItemAndNoPlacementGivesNoFlatFigure) 
   EXPECT_EQ(request_lines(peer),
             (std::vector<std::string>{"POST /designs", "PATCH /designs/d1/stock", "POST /designs/d1/items",
                                       "PATCH /designs/d1/items/i1", "GET /designs/d1/placements",
-                                      "GET /designs/d1/items/i1/render?size=800", "DELETE /designs/d1"}));
+                                      "GET /designs/d1/items/i1/render?size=800", "DELETE /designs/d1?discard_unsaved=true"}));
   EXPECT_EQ(body_of(peer.requests().at(3)), R"({"params":{"LID":"flat"}})");
   EXPECT_TRUE(fs::is_empty(out.path()));
 }
@@ -209,7 +209,7 @@ TEST(RenderProductFigure, RefusalsEndTheRenderAndTheScratchDesignGoes) {
       refused.refusal = c.refusal;
       EXPECT_EQ(*files, refused) << c.name;
     }
-    EXPECT_EQ(request_lines(peer).back(), "DELETE /designs/d1") << c.name;
+    EXPECT_EQ(request_lines(peer).back(), "DELETE /designs/d1?discard_unsaved=true") << c.name;
     EXPECT_EQ(peer.requests().size(), c.answers.size() + 2) << c.name;
   }
 
@@ -232,7 +232,7 @@ TEST(RenderProductFigure, AFigureThatCannotBeWrittenFails) {
   Result<FigureFiles> files = render_product_figure(client::Client::create(peer.url()), missing, "tray", "tray", {});
   ASSERT_FALSE(files);
   EXPECT_EQ(files.error().message, "cannot write " + missing + "/tray.svg: No such file or directory");
-  EXPECT_EQ(request_lines(peer).back(), "DELETE /designs/d1");
+  EXPECT_EQ(request_lines(peer).back(), "DELETE /designs/d1?discard_unsaved=true");
 }
 
 // Real figures from the real catalogue, as the documentation shows them.

@@ -186,8 +186,9 @@ TEST(DesignStreams, EveryFrameOfTwentyEditsDecodes) {
   }
   EXPECT_GE(updates, 2u);
 
-  // A new design replaces this one: its stream closes, the global one names it.
-  ClientResult<Answer> replaced = editor.request("POST", "/designs", std::string("{}"));
+  // A new design replaces this one (its edits dropped, as the editor says):
+  // its stream closes, the global one names it.
+  ClientResult<Answer> replaced = editor.request("POST", "/designs", std::string(R"({"discard_unsaved":true})"));
   ASSERT_TRUE(replaced);
   ClientResult<DesignView> next = decode_design_answer("/designs", *replaced);
   ASSERT_TRUE(next);

@@ -116,7 +116,7 @@ TEST(StockSettings, EveryRowAsDocumented) {
         EXPECT_EQ(*entry.number(), (NumberSetting{std::nullopt, row.number_default, row.min, row.max, false}));
         break;
       case SettingKind::Text:
-        EXPECT_EQ(*entry.text(), (TextSetting{row.text_default, "text", kSettingTextChars}));
+        EXPECT_EQ(*entry.text(), (TextSetting{row.text_default, "text", kSettingTextChars, true}));  // one line
         break;
       case SettingKind::Choice: {
         ChoiceSetting expected{{}, {}, row.text_default};

@@ -115,7 +115,7 @@ EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSe
   KOLVO_TRY_STATUS(check_param_conditions((*schema)->entries, record.params, unchanged, params,
                                           state.stocks.default_params));
 
-  EditResult<std::string> added = add_item_and_rebuild_locked(session, std::move(record));
+  EditResult<std::string> added = add_item_and_rebuild_locked(session, std::move(record), spec.decal_ids);
   if (added || added.error().kind != EditFailure::Kind::Invalid) return added;
   const std::optional<mark_base::Settings> plain = without_maker_qr(maker, params);
   if (!plain) return added;

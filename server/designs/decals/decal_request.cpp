@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
 #include "api_model/json_value_reader.h"
+#include "base/given_number.h"
 #include "base/unicode.h"
 #include "base/xml/checked_file.h"
 #include "server/designs/frame/frame.h"
@@ -33,6 +35,15 @@ std::string resolved_path(std::string_view path) {
   std::error_code failed;
   std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), failed);
   return failed ? std::string(path) : absolute.lexically_normal().string();
+}
+
+// "unknown decal anchor: NOPE; anchor takes center, top_left, ...".
+std::string unknown_name_sentence(std::string_view member, std::string_view given,
+                                  std::span<const std::string_view> names) {
+  std::string out = "unknown decal " + std::string(member) + ": " + std::string(given) + "; " + std::string(member) +
+                    " takes ";
+  for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : ", ") + std::string(names[i]);
+  return out;
 }
 
 bool is_decal_member(std::string_view name) {
@@ -102,6 +113,7 @@ EditResult<api_model::RawDecal> decal_record_from_json(const ordered_json& objec
   if (!text) return fail(EditFailure::invalid("invalid decal: " + text.error().message));
   api_model::JsonReader in(*text);
   in.set_string_limit(api_model::kRequestTextChars);
+  in.set_whole_floats(true);
   Result<api_model::RawDecal> record = api_model::read_json_record(api_model::raw_decal_spec(), in);
   Status finished = record ? in.finish() : Status(fail(record.error()));
   if (!finished) return fail(EditFailure::invalid("invalid decal: " + finished.error().message));
@@ -113,14 +125,23 @@ EditResult<document::Decal> decal_from_record(const api_model::RawDecal& record)
       {"part", &record.part}, {"kind", &record.kind}, {"payload", &record.payload}, {"block", &record.block}};
   for (const auto& [name, member] : required)
     if (!member->has_value()) return fail(EditFailure::invalid(std::string("a decal needs a ") + name));
+  // Art is fitted into its box: a box with no width or height engraves
+  // nothing, so such a decal is refused rather than kept as an empty mark.
+  const std::pair<const char*, double> box[] = {{"width", record.width}, {"height", record.height}};
+  for (const auto& [name, size] : box)
+    if (!(size > 0))
+      return fail(EditFailure::invalid(std::string("a decal needs a ") + name +
+                                       " above 0 mm: its art is fitted in a box of that width and height, and " +
+                                       name + " is " + format_given(size) + " mm"));
+  const std::optional<document::Anchor> anchor = document::parse_anchor_point(record.anchor);
+  if (!anchor) return fail(EditFailure::invalid(unknown_name_sentence("anchor", record.anchor, document::anchor_names())));
   document::Decal decal = document::Decal::create(*record.part, *record.kind, *record.payload, record.x, record.y,
                                               record.width, record.height, record.quarter_turns, *record.block)
                             .with_font(record.font);
   if (!record.placement.empty()) {
     const std::optional<document::PlacementSpot> spot = document::parse_placement(record.placement);
-    if (!spot) return fail(EditFailure::invalid("unknown decal placement: " + record.placement));
-    const std::optional<document::Anchor> anchor = document::parse_anchor_point(record.anchor);
-    if (!anchor) return fail(EditFailure::invalid("unknown decal anchor: " + record.anchor));
+    if (!spot)
+      return fail(EditFailure::invalid(unknown_name_sentence("placement", record.placement, document::placement_names())));
     decal.placement = document::Placement{spot, *anchor, record.placement_margin, record.offset_x, record.offset_y};
   }
   if (record.face && *record.face == "back") {

@@ -9,6 +9,7 @@
 
 #include "base/parallel_map.h"
 #include "base/uuid.h"
+#include "server/designs/state/item_body.h"
 #include "design/item_check.h"
 #include "job/assemble_job.h"
 #include "job/piece_cache.h"
@@ -111,12 +112,12 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark_base::Set
   return first_undrawable_decal(job->geometries, *filled, product::curve_fit_settings(settings));
 }
 
-Result<StoredItem> new_design_item(design::JobItem item) {
+Result<StoredItem> new_design_item(design::JobItem item, std::span<const std::string> given_decal_ids) {
   StoredItem stored;
   KOLVO_TRY(stored.id, new_uuid_text());
   stored.decal_ids.reserve(item.decals.size());
   for (std::size_t i = 0; i < item.decals.size(); ++i) {
-    KOLVO_TRY(std::string id, new_uuid_text());
+    KOLVO_TRY(std::string id, chosen_decal_id(given_decal_ids, i, std::nullopt));
     stored.decal_ids.push_back(std::move(id));
   }
   stored.body = std::move(item);
@@ -129,11 +130,12 @@ EditResult<std::string> add_item_and_rebuild(const std::shared_ptr<DesignSession
 }
 
 EditResult<std::string> add_item_and_rebuild_locked(const std::shared_ptr<DesignSession>& session,
-                                                    design::JobItem item) {
+                                                    design::JobItem item,
+                                                    std::span<const std::string> given_decal_ids) {
   DesignState& state = session->state;
   KOLVO_TRY(const mark_base::Settings params, check_item_against_design(state, item));
   KOLVO_TRY_STATUS(check_item_decals(item, params));
-  Result<StoredItem> stored = new_design_item(std::move(item));
+  Result<StoredItem> stored = new_design_item(std::move(item), given_decal_ids);
   if (!stored) return fail(random_source_failure(stored.error()));
   std::string id = stored->id;
   KOLVO_TRY_STATUS(apply_checked_edit(session, state, [&](DesignState& design) -> EditResult<> {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "design/session_design.h"
@@ -36,7 +37,7 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark_base::Set
 
 // A fresh version-4 id, one fresh id per decal in decal order, no maker-QR
 // text, the body as given. Fails only when the random source cannot be read.
-Result<StoredItem> new_design_item(design::JobItem item);
+Result<StoredItem> new_design_item(design::JobItem item, std::span<const std::string> given_decal_ids = {});
 
 // Both checks above, then the record appended to the cut list, the design
 // rebuilt and published (no new revision while a rebuild hold lives). Answers
@@ -45,7 +46,9 @@ Result<StoredItem> new_design_item(design::JobItem item);
 EditResult<std::string> add_item_and_rebuild(const std::shared_ptr<DesignSession>& session, design::JobItem item);
 
 // The caller holds the session's lock.
+// `given_decal_ids` as new_design_item takes them.
 EditResult<std::string> add_item_and_rebuild_locked(const std::shared_ptr<DesignSession>& session,
-                                                    design::JobItem item);
+                                                    design::JobItem item,
+                                                    std::span<const std::string> given_decal_ids = {});
 
 }  // namespace kolvo::server

@@ -164,19 +164,24 @@ FrameResult<std::optional<std::string>> extract_query_text(const service::Reques
   return found;
 }
 
-FrameResult<bool> extract_compact_query(const service::Request& request) {
-  std::optional<bool> compact;
+FrameResult<bool> extract_boolean_query(const service::Request& request, std::string_view name) {
+  std::optional<bool> given;
   std::optional<FrameRefusal> refused =
       for_each_query_pair(request.query, [&](std::string& key, std::string& value) -> std::optional<FrameRefusal> {
-        if (key != "compact") return std::nullopt;
-        if (compact) return duplicate_field("compact");
+        if (key != name) return std::nullopt;
+        if (given) return duplicate_field(name);
         if (value != "true" && value != "false")
-          return plain_refusal(std::string(kQueryRefusal) + "compact = '" + value + "' is not `true` or `false`");
-        compact = value == "true";
+          return plain_refusal(std::string(kQueryRefusal) + std::string(name) + " = '" + value +
+                               "' is not `true` or `false`");
+        given = value == "true";
         return std::nullopt;
       });
   if (refused) return Unexpected<FrameRefusal>{std::move(*refused)};
-  return compact.value_or(false);
+  return given.value_or(false);
+}
+
+FrameResult<bool> extract_compact_query(const service::Request& request) {
+  return extract_boolean_query(request, "compact");
 }
 
 bool is_blank_body(std::string_view body) {

@@ -44,9 +44,11 @@ Result<std::shared_ptr<DesignSession>, ApiError> find_design(const AppState& sta
 // As the route layer decoded it; "" when the route has none.
 std::string path_param(const service::Request& request, std::string_view name);
 
-// False when absent; "true" or "false"; other keys ignored. Refusals are 400 invalid_request:
-// "Failed to deserialize query string: compact = '{value}' is not `true` or `false`",
-// or "... : duplicate field `compact`".
+// The query member `name`: false when absent; "true" or "false"; other keys
+// ignored. Refusals are 400 invalid_request: "Failed to deserialize query
+// string: {name} = '{value}' is not `true` or `false`", or "... : duplicate
+// field `{name}`".
+FrameResult<bool> extract_boolean_query(const service::Request& request, std::string_view name);
 FrameResult<bool> extract_compact_query(const service::Request& request);
 
 // The decoded value of the one pair whose decoded key is `key` ("+" a space,
@@ -87,6 +89,7 @@ FrameResult<R> read_request_record(const service::Request& request, const api_mo
   }
   api_model::JsonReader in(body);
   in.set_string_limit(api_model::kRequestTextChars);
+  in.set_whole_floats(true);  // "quantity": 2.0 is the 2 the schema check took it for
   Result<R> record = api_model::read_json_record(spec, in, R{}, api_model::ExtraElements::TrailingCharacters);
   Status finished = record ? in.finish() : Status(fail(record.error()));
   if (!finished) return Unexpected<FrameRefusal>{error_response(api_error("invalid_request", finished.error().message))};

@@ -145,14 +145,15 @@ void renumber_layout_pieces(DesignState& state,
 }
 
 EditResult<> commit_item_edit(const std::shared_ptr<DesignSession>& session, std::size_t place,
-                              design::JobItem body, std::optional<std::string> fits_in, bool placing_given) {
+                              design::JobItem body, std::optional<std::string> fits_in, bool placing_given,
+                              std::span<const std::string> given_decal_ids) {
   DesignState& state = session->state;
   return apply_checked_edit(session, state, [&](DesignState& edited) -> EditResult<> {
     StoredItem& item = edited.items[place];
     if (!params_equal(item.body.params, body.params)) edited.unbuildable_items.erase(item.id);
     const std::string order = body.order;
     const document::OrderPlacing placing = body.placing;
-    if (Status replaced = replace_item_body(item, std::move(body)); !replaced)
+    if (Status replaced = replace_item_body(item, std::move(body), given_decal_ids); !replaced)
       return fail(invalid_from(replaced.error()));
     item.fits_in = std::move(fits_in);
     if (placing_given) {
@@ -170,7 +171,7 @@ EditResult<> edit_item(const std::shared_ptr<DesignSession>& session, std::strin
   KOLVO_TRY(std::size_t place, locked_find(state, item_id));
   KOLVO_TRY(PatchedItem patched, patched_item(state, place, patch));
   return commit_item_edit(session, place, std::move(patched.body), std::move(patched.fits_in),
-                          patch.placing.has_value());
+                          patch.placing.has_value(), patch.decal_ids);
 }
 
 EditResult<std::string> duplicate_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id) {

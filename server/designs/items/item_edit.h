@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ struct ItemPatch {
   std::optional<document::OrderPlacing> placing;
   std::optional<std::int32_t> quantity;
   std::optional<std::vector<document::Decal>> decals;
+  std::vector<std::string> decal_ids;  // parallel to decals; "": none sent
   std::optional<std::vector<document::Mount>> mounts;
   std::optional<std::string> fits_in;      // a host item's id; blank: none
   std::optional<std::string> fill_finish;  // "inherit", "fill" or "outline"
@@ -52,7 +54,8 @@ EditResult<> edit_item(const std::shared_ptr<DesignSession>& session, std::strin
 // decals) and fitted to `fits_in`, a given placing spread to every item of
 // its order, then the frame's rebuild and commit.
 EditResult<> commit_item_edit(const std::shared_ptr<DesignSession>& session, std::size_t place,
-                              design::JobItem body, std::optional<std::string> fits_in, bool placing_given);
+                              design::JobItem body, std::optional<std::string> fits_in, bool placing_given,
+                              std::span<const std::string> given_decal_ids = {});
 
 // Fresh ids, appended and fitted to the same host; a build failure copied
 // too. Answers the copy's id.

@@ -1,6 +1,7 @@
 #include "api_model/schema_check.h"
 #include "server/designs/items/item_routes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,23 @@ Result<std::vector<document::Decal>, ApiError> convert_item_decals(const std::ve
     decals.push_back(std::move(*decal));
   }
   return decals;
+}
+
+// The ids sent with the request's decals, in order ("" where none or a blank
+// one was sent: that decal keeps or gets an id of its own). An id sent twice
+// is refused: ids are unique within an item, and a later PATCH names one.
+Result<std::vector<std::string>, ApiError> given_decal_ids(const std::vector<api_model::RawDecal>& raw) {
+  std::vector<std::string> ids;
+  ids.reserve(raw.size());
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    const std::optional<std::string>& id = raw[k].id;
+    const bool given = id && !unicode::trim_white_space(*id).empty();
+    if (given && std::find(ids.begin(), ids.end(), *id) != ids.end())
+      return refused("invalid_request", "decals[" + std::to_string(k) + "].id " + *id +
+                                            " is given twice: each decal of an item has an id of its own");
+    ids.push_back(given ? *id : std::string());
+  }
+  return ids;
 }
 
 Result<document::OrderPlacing, ApiError> check_placing(const OrderPlacingRequest& placing) {
@@ -119,7 +137,10 @@ Result<ItemPatch, ApiError> item_patch(SetItemRequest request) {
   if (request.decals) {
     Result<std::vector<document::Decal>, ApiError> decals = convert_item_decals(*request.decals);
     if (!decals) return Unexpected<ApiError>{std::move(decals.error())};
+    Result<std::vector<std::string>, ApiError> ids = given_decal_ids(*request.decals);
+    if (!ids) return Unexpected<ApiError>{std::move(ids.error())};
     patch.decals = std::move(*decals);
+    patch.decal_ids = std::move(*ids);
   }
   if (request.order) patch.order = std::string(unicode::trim_white_space(*request.order));
   if (request.placing) {
@@ -200,7 +221,10 @@ service::Response add_item_route(const AppState& state, service::Request& reques
   if (body->decals) {
     Result<std::vector<document::Decal>, ApiError> decals = convert_item_decals(*body->decals);
     if (!decals) return error_response(std::move(decals.error()));
+    Result<std::vector<std::string>, ApiError> ids = given_decal_ids(*body->decals);
+    if (!ids) return error_response(std::move(ids.error()));
     fields.decals = std::move(*decals);
+    fields.decal_ids = std::move(*ids);
   }
   if (body->order) fields.order = std::string(unicode::trim_white_space(*body->order));
   fields.stock = std::move(body->stock);

@@ -34,6 +34,7 @@ struct NewItemSpec {
   std::optional<std::string> order;
   std::optional<document::OrderPlacing> placing;
   std::vector<document::Decal> decals;
+  std::vector<std::string> decal_ids;  // parallel to decals; "": none sent
   std::vector<document::Mount> mounts;
   std::optional<std::string> stock;      // blank: the default stock
   std::optional<std::int64_t> quantity;  // unset: 1

@@ -11,6 +11,7 @@
 
 #include "api_model/json_text.h"
 #include "base/float_text.h"
+#include "base/given_number.h"
 #include "base/unicode.h"
 #include "design/catalog_shelves.h"
 #include "document/settings/machining_settings.h"
@@ -170,6 +171,20 @@ void text_decal_size_warning(const std::string& label, const document::Decal& de
                  std::nullopt});
 }
 
+// A decal whose box has no width or height (kept by a design file or a
+// component from before such decals were refused) engraves nothing: said
+// so, naming the size, rather than as a decal off its part.
+bool decal_size_warning(const std::string& label, const document::Decal& decal, const part::PartGeometry& part,
+                        std::vector<CamWarning>& out) {
+  if (decal.width > 0 && decal.height > 0) return false;
+  out.push_back({"decal_no_size",
+                 label + ": the " + decal_description(decal) + " on part '" + part.name + "' has a " +
+                     format_given(decal.width) + " \u00d7 " + format_given(decal.height) +
+                     " mm box and engraves nothing \u2014 give it a width and a height above 0 mm.",
+                 std::nullopt});
+  return true;
+}
+
 void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>& items,
                     const mark_base::Settings& settings, std::vector<CamWarning>& out) {
   if (job.parts.empty()) return;
@@ -188,6 +203,7 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
         }
       }
       if (part == nullptr) continue;
+      if (decal_size_warning(label, decal, *part, out)) continue;
       text_decal_size_warning(label, decal, *part, settings, out);
       const geometry::Rect box = fit_box(product::place_decal_box(decal, *part));
       // A decal the maker moved off its part engraves on the waste round it.

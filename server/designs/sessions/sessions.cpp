@@ -75,17 +75,18 @@ void replace_current_design(DesignRegistry& registry, const std::shared_ptr<Desi
   if (drawn_since) mark::release_decal_art_unused_since(*drawn_since);
 }
 
-bool close_session(DesignRegistry& registry, std::string_view id) {
+CloseOutcome close_session(DesignRegistry& registry, std::string_view id) {
   std::lock_guard announcing(registry.announcement_lock());
   DesignRegistry::CloseStep step = registry.close_step(id);
-  if (!step.open) return false;
+  if (!step.open) return CloseOutcome::NotOpen;
+  if (step.taken == nullptr) return CloseOutcome::Pending;
   if (step.taken != nullptr) {
     shut_down_design(*step.taken);
     registry.events().design_closed(id);
     registry.events().current_design_changed(std::nullopt);
     mark::release_decal_art_unused_since(mark::decal_art_clock());
   }
-  return true;
+  return CloseOutcome::Closed;
 }
 
 RebuildHold::RebuildHold(std::shared_ptr<DesignSession> session) : session_(std::move(session)) {

@@ -52,11 +52,17 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_design_session(const Desig
 void replace_current_design(DesignRegistry& registry, const std::shared_ptr<DesignSession>& session,
                             std::optional<std::uint64_t> drawn_since = std::nullopt);
 
-// False when `id` is not the open design's. With followers the close is left
-// pending (it stays open); else it is taken out, shut down, "design-closed"
-// then "current-design-changed" with no id announced, and the decal art memos
-// emptied.
-bool close_session(DesignRegistry& registry, std::string_view id);
+enum class CloseOutcome : std::uint8_t {
+  NotOpen,  // `id` is not the open design's
+  Closed,
+  Pending,  // followed: it stays open until its last follower leaves
+};
+
+// NotOpen when `id` is not the open design's. With followers the close is
+// left pending (it stays open); else it is taken out, shut down,
+// "design-closed" then "current-design-changed" with no id announced, and
+// the decal art memos emptied.
+CloseOutcome close_session(DesignRegistry& registry, std::string_view id);
 
 // For a multi-step operation (a load, a component added): while any hold
 // lives, edits neither rebuild nor commit; released however the operation

@@ -1,5 +1,7 @@
 #include "server/designs/state/item_body.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,17 +24,25 @@ bool same_value(const mark_base::SettingValue* a, const mark_base::SettingValue*
 
 }  // namespace
 
-Status replace_item_body(StoredItem& item, design::JobItem body) {
+Result<std::string> chosen_decal_id(std::span<const std::string> given, std::size_t k, std::optional<std::string> kept) {
+  if (k < given.size() && !given[k].empty()) return given[k];
+  const auto taken = [&](const std::string& id) { return std::find(given.begin(), given.end(), id) != given.end(); };
+  if (kept && !taken(*kept)) return std::move(*kept);
+  for (;;) {
+    KOLVO_TRY(std::string fresh, new_uuid_text());
+    if (!taken(fresh)) return fresh;
+  }
+}
+
+Status replace_item_body(StoredItem& item, design::JobItem body, std::span<const std::string> given) {
   const std::vector<document::Decal>& old_decals = item.body.decals;
   std::vector<std::string> ids;
   ids.reserve(body.decals.size());
   for (std::size_t k = 0; k < body.decals.size(); ++k) {
-    if (k < old_decals.size() && k < item.decal_ids.size() && body.decals[k] == old_decals[k]) {
-      ids.push_back(item.decal_ids[k]);
-      continue;
-    }
-    KOLVO_TRY(std::string fresh, new_uuid_text());
-    ids.push_back(std::move(fresh));
+    std::optional<std::string> kept;
+    if (k < old_decals.size() && k < item.decal_ids.size() && body.decals[k] == old_decals[k]) kept = item.decal_ids[k];
+    KOLVO_TRY(std::string id, chosen_decal_id(given, k, std::move(kept)));
+    ids.push_back(std::move(id));
   }
   if (!same_value(item.body.params.find("MAKER_QR"), body.params.find("MAKER_QR"))) item.maker_qr.reset();
   item.decal_ids = std::move(ids);

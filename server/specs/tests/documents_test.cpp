@@ -163,7 +163,7 @@ TEST(ApiDocuments, OpenApiOutline) {
     for (const char* method : kMethods) operations += item.contains(method) ? 1 : 0;
   }
   EXPECT_EQ(operations, 66u);
-  EXPECT_EQ(doc["components"]["schemas"].size(), 67u);
+  EXPECT_EQ(doc["components"]["schemas"].size(), 68u);
   EXPECT_EQ(keys_of(doc["components"]["parameters"]),
             (std::vector<std::string>{"ProductId", "DesignId", "ItemId", "Compact", "DecalId", "PieceId", "ComponentName",
                                       "StockQuery", "StockId", "LibraryStockName"}));

@@ -81,7 +81,8 @@ void send_new_design(AppModel& model) {
   count_open_started(model);
   model.context->lane(LaneKind::Writes)([client = model.client, previous, weak = model.self_ref,
                                          ui = model.context->ui_executor()]() mutable {
-    client::ClientResult<client::DesignView> answer = client::new_design(client);
+    // Sent only after `settle_unsaved_changes`: its user has saved or chosen to drop them.
+    client::ClientResult<client::DesignView> answer = client::new_design(client, client::UnsavedChanges::Discarded);
     if (answer) close_previous_design(client, previous);
     post_ui(ui, [weak = std::move(weak), answer = std::move(answer)]() mutable {
       new_design_done(weak, std::move(answer));

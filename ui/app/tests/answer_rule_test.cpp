@@ -70,7 +70,7 @@ struct Shown {
   // What another open does to the shown design: the server makes a design
   // the open one and drops the one shown.
   bool drop_shown() {
-    client::ClientResult<client::DesignView> made = client::new_design(served.client());
+    client::ClientResult<client::DesignView> made = client::new_design(served.client(), client::UnsavedChanges::Discarded);
     EXPECT_TRUE(made) << made.error().text();
     return made.has_value();
   }

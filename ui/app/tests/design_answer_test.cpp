@@ -57,7 +57,7 @@ TEST(CatalogLoads, LibrarySchemaAndFontsReachTheStateTheEditorAndThePane) {
   test_support::TempFolder folder;
   const client::Client client = served.client();
   ASSERT_TRUE(client.request("PUT", "/stock-library/Birch%206", R"({"params":{"T":6,"MATERIAL":"Birch"}})"));
-  client::ClientResult<client::DesignView> design = client::new_design(client);
+  client::ClientResult<client::DesignView> design = client::new_design(client, client::UnsavedChanges::Discarded);
   ASSERT_TRUE(design) << design.error().text();
   {
     testing::TestModel t(client, folder.path());
@@ -139,7 +139,7 @@ TEST(DesignWrites, ARealAnswerRefreshesEveryViewInOrder) {
   test_server::Served served;
   ASSERT_TRUE(served.server);
   test_support::TempFolder folder;
-  client::ClientResult<client::DesignView> design = client::new_design(served.client());
+  client::ClientResult<client::DesignView> design = client::new_design(served.client(), client::UnsavedChanges::Discarded);
   ASSERT_TRUE(design);
   {
     testing::TestModel t(served.client(), folder.path());

@@ -493,7 +493,7 @@ TEST(DesignSubscription, ASwitchToAnotherDesignKeepsOneLiveStream) {
 
   // The window switches to a new design: its answer is applied, and the
   // application takes the old subscription out and hands it to the new start.
-  client::ClientResult<client::DesignView> created = client::new_design(s.served.client());
+  client::ClientResult<client::DesignView> created = client::new_design(s.served.client(), client::UnsavedChanges::Discarded);
   ASSERT_TRUE(created) << created.error().text();
   const std::string next = created->id;
   s.t->context->replace_current_design_id(next);

@@ -93,7 +93,7 @@ struct Served {
 
 // A new design on the server; its id (a test failure gives "").
 inline std::string new_design_id(const client::Client& client) {
-  client::ClientResult<client::DesignView> design = client::new_design(client);
+  client::ClientResult<client::DesignView> design = client::new_design(client, client::UnsavedChanges::Discarded);
   if (!design) {
     ADD_FAILURE() << design.error().text();
     return {};

@@ -37,9 +37,9 @@ Outcome read_all(std::string_view body, bool allow_empty = false) {
   return {*decal, {}};
 }
 
-const std::string kBase = R"("part":"lid","kind":"text","payload":"Hi","block":"logo")";
+const std::string kBase = R"("part":"lid","kind":"text","payload":"Hi","block":"logo","width":20,"height":10)";
 
-document::Decal base_decal() { return document::Decal::create("lid", "text", "Hi", 0, 0, 0, 0, 0, "logo"); }
+document::Decal base_decal() { return document::Decal::create("lid", "text", "Hi", 0, 0, 20, 10, 0, "logo"); }
 
 TEST(DecalRequest, BodiesGiveTheirDecalOrTheirRefusal) {
   const Outcome plain = read_all("{" + kBase + "}");
@@ -59,6 +59,7 @@ TEST(DecalRequest, BodiesGiveTheirDecalOrTheirRefusal) {
       {R"("x":12.0)", [](document::Decal& d) { d.x = 12; }},
       {R"("quarter_turns":-1)", [](document::Decal& d) { d.quarter_turns = -1; }},
       {R"("quarter_turns":7)", [](document::Decal& d) { d.quarter_turns = 7; }},
+      {R"("quarter_turns":1.0)", [](document::Decal& d) { d.quarter_turns = 1; }},
       {R"("face":"front","fill_finish":"inherit")", [](document::Decal&) {}},
       {R"("face":null,"fill_finish":null,"font":null,"x":null)", [](document::Decal&) {}},
       {R"("face":"back","fill_finish":"outline")",
@@ -71,7 +72,7 @@ TEST(DecalRequest, BodiesGiveTheirDecalOrTheirRefusal) {
          d.qr_level = "Z";
          d.qr_encoding = "verbatim";
        }},
-      {R"("placement":"","anchor":"nowhere","placement_margin":3,"offset_x":4)", [](document::Decal&) {}},
+      {R"("placement":"","anchor":"top_left","placement_margin":3,"offset_x":4)", [](document::Decal&) {}},
       {R"("placement":"Top_Left","anchor":"BOTTOM_CENTER","placement_margin":3,"offset_y":-2)",
        [](document::Decal& d) {
          d.placement = {document::PlacementSpot::TopLeft, document::Anchor::BottomCenter, 3, 0, -2};
@@ -103,7 +104,7 @@ TEST(DecalRequest, BodiesGiveTheirDecalOrTheirRefusal) {
       {R"({"payload_path":7})", "payload_path must name a file"},
       {R"({"payload_path":"  "})", "payload_path must name a file"},
       {"{" + kBase + R"(,"x":"12"})", "invalid decal: "},
-      {"{" + kBase + R"(,"quarter_turns":1.0})", "invalid decal: "},
+      {"{" + kBase + R"(,"quarter_turns":1.5})", "invalid decal: "},
       {"{" + kBase + R"(,"quarter_turns":2147483648})", "invalid decal: "},
       {R"({"part":"lid","kind":"text","payload":"Hi","block":true})", "invalid decal: "},
       {"{" + kBase + R"(,"font":[]})", "invalid decal: "},
@@ -111,8 +112,14 @@ TEST(DecalRequest, BodiesGiveTheirDecalOrTheirRefusal) {
       {R"({"part":"lid","payload":"Hi"})", "a decal needs a kind"},
       {R"({"part":"lid","kind":"qr","block":"b"})", "a decal needs a payload"},
       {R"({"part":"lid","kind":"qr","payload":""})", "a decal needs a block"},
-      {"{" + kBase + R"(,"placement":"middle"})", "unknown decal placement: middle"},
-      {"{" + kBase + R"(,"placement":"center","anchor":"nowhere"})", "unknown decal anchor: nowhere"},
+      {"{" + kBase + R"(,"placement":"middle"})", "unknown decal placement: middle; "},
+      {"{" + kBase + R"(,"placement":"center","anchor":"nowhere"})", "unknown decal anchor: nowhere; "},
+      {"{" + kBase + R"(,"anchor":"nowhere"})",
+       "unknown decal anchor: nowhere; anchor takes center, top_left, top_center, top_right, middle_left, middle_right, "
+       "bottom_left, bottom_center, bottom_right"},
+      {R"({"part":"lid","kind":"text","payload":"Hi","block":"logo"})", "a decal needs a width above 0 mm: "},
+      {R"({"part":"lid","kind":"qr","payload":"Hi","block":"logo","width":5,"height":0})",
+       "a decal needs a height above 0 mm: its art is fitted in a box of that width and height, and height is 0 mm"},
       {"{" + kBase + R"(,"face":"Back"})", "unknown decal face: Back (front or back)"},
       {"{" + kBase + R"(,"fill_finish":"Fill"})", "unknown decal fill_finish: Fill (inherit, fill, outline)"},
   };
@@ -127,7 +134,7 @@ TEST(DecalRequest, BodiesGiveTheirDecalOrTheirRefusal) {
     }
   }
   // An empty part passes here: the item build judges it.
-  EXPECT_TRUE(read_all(R"({"part":"","kind":"text","payload":"Hi","block":"logo"})").decal);
+  EXPECT_TRUE(read_all(R"({"part":"","kind":"text","payload":"Hi","block":"logo","width":1,"height":1})").decal);
   // A patch may be empty.
   EXPECT_EQ(read_decal_body(" \n", true).value(), nlohmann::ordered_json::object());
 }

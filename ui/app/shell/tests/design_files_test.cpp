@@ -500,7 +500,8 @@ TEST(DesignFiles, NewWithNoDesignOpenClosesNothing) {
   start_new_design(r.model());
   ASSERT_TRUE(r.status_starts("New design"));
   r.t->ui.run_until([&] { return has_line(r.t->status.lines(), "New design"); }, 20s);
-  EXPECT_EQ(r.peer.calls(), std::vector<std::string>{"POST /designs {}"});
+  // Sent after the window's own question: it says to drop what is unsaved.
+  EXPECT_EQ(r.peer.calls(), std::vector<std::string>{R"(POST /designs {"discard_unsaved":true})"});
   start_new_design(r.model());
   ASSERT_TRUE(r.t->ui.run_until([&] { return r.peer.calls().size() >= 3; }, 20s));
   EXPECT_EQ(r.peer.calls()[2], "DELETE /designs/" + r.id);

@@ -86,7 +86,7 @@ struct Scene {
 // A design file of three items of the workshop pack, then a tray (boxes).
 std::string design_with_needed_packs(Scene& s) {
   const client::Client client = s.client();
-  client::ClientResult<client::DesignView> design = client::new_design(client);
+  client::ClientResult<client::DesignView> design = client::new_design(client, client::UnsavedChanges::Discarded);
   EXPECT_TRUE(design) << design.error().text();
   if (!design) return {};
   for (const char* product : {"plate", "plate", "plate", "tray"})
@@ -137,7 +137,7 @@ TEST(NeededPacks, TheNoticeNamesEachPackOnceAndOffersTheChooser) {
   // the window left (a New answered after the open) says nothing, neither
   // its notice nor the server's "unknown design"; an unknown design that is
   // the one shown fails on the status line.
-  client::ClientResult<client::DesignView> fresh = client::new_design(s.client());
+  client::ClientResult<client::DesignView> fresh = client::new_design(s.client(), client::UnsavedChanges::Discarded);
   ASSERT_TRUE(fresh);
   s.t->context->replace_current_design_id(fresh->id);
   const std::size_t notices = s.t->log->starting_with("confirm_missing_packs").size();

@@ -44,7 +44,7 @@ struct Fixture {
   Fixture() {
     if (!served.server) return;
     t = std::make_unique<testing::TestModel>(served.client(), fs::path(user_folder.path()) / "user");
-    const auto created = served.client().request("POST", "/designs", "");
+    const auto created = served.client().request("POST", "/designs", R"({"discard_unsaved":true})");
     if (!created) return;
     design_id = json::parse(created->body)["id"];
     (void)served.client().request("POST", "/designs/" + design_id + "/items", R"({"product": "tray"})");

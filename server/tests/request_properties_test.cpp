@@ -1140,8 +1140,11 @@ TEST_F(RequestProperties, TheFoundRowsAnswerAsTheyShould) {
   const HttpAnswer whole = call("PATCH", item, R"({"quantity": 2.0})");
   ASSERT_EQ(whole.status, 200) << whole.body.substr(0, 300);
   const json whole_design = parse(whole.body);
-  for (const json& one : whole_design["items"])
-    if (one["id"] == item_) EXPECT_EQ(one["quantity"], 2);
+  for (const json& one : whole_design["items"]) {
+    if (one["id"] == item_) {
+      EXPECT_EQ(one["quantity"], 2);
+    }
+  }
   EXPECT_EQ(call("PATCH", item, R"({"quantity": 2.5})").status, 400);
 
   // Another client's load over unsaved changes is refused and changes

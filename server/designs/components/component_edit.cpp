@@ -154,6 +154,7 @@ EditResult<> add_component_edit(std::string_view library, const design::Catalog&
                                      .order = {},
                                      .placing = {},
                                      .decals = item.decals,
+                                     .decal_ids = {},  // a component's copy takes fresh ids
                                      .mounts = {},
                                      .stock = {},
                                      .quantity = std::min(count, kMaxSignedQuantity),

@@ -1,11 +1,14 @@
 // Opening a design file as a new session (open_session_from_file in
 // files_work.h). The session stays private until its last step, so only a
 // fully built design replaces the open one.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -391,12 +394,17 @@ std::optional<ApiError> unsaved_changes_refusal(const DesignRegistry& registry) 
   const std::shared_ptr<DesignSession> open = registry.current();
   if (open == nullptr) return std::nullopt;
   std::optional<std::string> file;
-  // Never waits for an edit: one under way holds the lock, and what it
-  // changes is not saved either.
-  std::unique_lock lock(open->mutex, std::try_to_lock);
-  if (!lock.owns_lock())
-    return api_error("unsaved_changes", "the open design is being changed and its changes are not saved: save it "
-                                        "first, or send the request again with discard_unsaved true to drop them");
+  // Reads share the lock, so a view or the nest's landing answering beside
+  // this is no reason to refuse; an edit holds it alone. The wait for one is
+  // bounded: an edit still under way after it is a change not saved either.
+  std::shared_lock lock(open->mutex, std::defer_lock);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= until)
+      return api_error("unsaved_changes", "the open design is being changed and its changes are not saved: save it "
+                                          "first, or send the request again with discard_unsaved true to drop them");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   {
     const DesignState& state = open->state;
     if (state.closed || state.revision == state.saved_revision) return std::nullopt;

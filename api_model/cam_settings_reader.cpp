@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <span>
@@ -106,6 +107,14 @@ Result<std::optional<std::int32_t>> optional_i32(const ordered_json& v) {
     const auto n = v.get<std::int64_t>();
     if (n < kMin || n > kMax) return out_of_range();
     return std::optional<std::int32_t>(static_cast<std::int32_t>(n));
+  }
+  // 10.0 is the whole number the request's schema check took it for.
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d)) {
+      if (d < kMin || d > kMax) return out_of_range();
+      return std::optional<std::int32_t>(static_cast<std::int32_t>(d));
+    }
   }
   return invalid_type(v, "i32");
 }

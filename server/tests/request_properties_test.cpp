@@ -1146,6 +1146,10 @@ TEST_F(RequestProperties, TheFoundRowsAnswerAsTheyShould) {
     }
   }
   EXPECT_EQ(call("PATCH", item, R"({"quantity": 2.5})").status, 400);
+  // So is a CAM setting's whole number, read by the CAM settings' own reader.
+  const HttpAnswer power = call("PATCH", design + "/cam", R"({"engrave_laser": {"power_percent": 10.0}})");
+  ASSERT_EQ(power.status, 200) << power.body.substr(0, 300);
+  EXPECT_EQ(parse(power.body)["cam"]["engrave_laser"]["power_percent"], 10) << parse(power.body)["cam"].dump();
 
   // Another client's load over unsaved changes is refused and changes
   // nothing; told to discard them, it loads.

@@ -115,7 +115,10 @@ TEST(CamSettings, ReadsConvertsAndNormalises) {
       {R"({"engrave_laser":{"power_percent":2147483648}})", "invalid value: integer `2147483648`, expected i32"},
       {R"({"engrave_laser":{"power_percent":-2147483649}})", "invalid value: integer `-2147483649`, expected i32"},
       {R"({"engrave_laser":{"power_percent":12.5}})", "invalid type: floating point `12.5`, expected i32"},
-      {R"({"engrave_laser":{"power_percent":10.0}})", "invalid type: floating point `10.0`, expected i32"},
+      // A whole number written with a fraction is that number, as a request's schema check reads it.
+      {R"({"engrave_laser":{"power_percent":10.0}})",
+       "- - tabs 0/0 - 0 - - pocket 0.3 10/- -/- 0 - -/- 0 0.3 0 150 0 - -/- ramp 45 auto 0 -"},
+      {R"({"engrave_laser":{"power_percent":3e9}})", "invalid value: floating point `3000000000.0`, expected i32"},
       {R"({"engrave_laser":{"power_percent":"5"}})", "invalid type: string \"5\", expected i32"},
       {R"({"engrave_laser":{"speed_mm":true}})", "invalid type: boolean `true`, expected f64"},
       {R"({"engrave_laser":7})", "invalid type: integer `7`, expected struct LaserOverride"},

@@ -263,6 +263,8 @@ TEST_F(ItemRoutes, SetItemChangesPropertiesAndRefusesBadValues) {
        "unknown mount placement: middle"},
       {R"({"mounts": [{"part": "front", "diameter": 3, "placement": "top_left"}]})", 400, "invalid_params",
        "unknown mount anchor: "},
+      {R"({"mounts": [{"part": "front", "diameter": 3, "anchor": "NOPE"}]})", 400, "invalid_params",
+       "unknown mount anchor: NOPE"},
       {R"({"decals": [{"part": "front", "kind": "text", "block": "b"}], "placing": {"mode": "bad"}})", 400, "invalid_request",
        "placing.mode = 'bad' is not one of [auto, fixed, distribute]"},
       {R"({"decals": [{"kind": "text"}], "placing": {"mode": "auto"}})", 400, "invalid_request",

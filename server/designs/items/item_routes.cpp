@@ -107,6 +107,10 @@ Result<document::Mount, std::string> check_mount(const MountRequest& mount) {
     made.placement.placement_margin = mount.placement_margin;
     made.placement.offset_x = mount.offset_x;
     made.placement.offset_y = mount.offset_y;
+  } else if (!mount.anchor.empty() && !document::parse_anchor_point(mount.anchor)) {
+    // An anchor without a placement is not used, but a misspelt one is
+    // refused as it would be with one, not kept and silently ignored.
+    return Unexpected<std::string>{"unknown mount anchor: " + mount.anchor};
   }
   return made;
 }

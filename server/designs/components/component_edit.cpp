@@ -84,18 +84,18 @@ class HeldRebuilds {
 }  // namespace
 
 EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSession>& session,
-                                                  std::shared_ptr<const product::Product> product, NewItemSpec spec,
+                                                  std::shared_ptr<const product::Product> product, NewItemSpec asked,
                                                   const ordered_json* params, const mark_base::Settings* kept) {
   DesignState& state = session->state;
-  if (!spec.order && !state.items.empty()) {
-    spec.order = state.items.back().body.order;
-    spec.placing = state.items.back().body.placing;
+  if (!asked.order && !state.items.empty()) {
+    asked.order = state.items.back().body.order;
+    asked.placing = state.items.back().body.placing;
   }
-  if (spec.order && !spec.placing) {
-    spec.placing = document::OrderPlacing::automatic();
+  if (asked.order && !asked.placing) {
+    asked.placing = document::OrderPlacing::automatic();
     for (const StoredItem& item : state.items) {
-      if (item.body.order == *spec.order) {
-        spec.placing = item.body.placing;
+      if (item.body.order == *asked.order) {
+        asked.placing = item.body.placing;
         break;
       }
     }
@@ -106,7 +106,7 @@ EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSe
     if (!read) return fail(invalid_from(read.error()));
     maker = std::move(*read);
   }
-  KOLVO_TRY(design::JobItem record, build_new_item(product, spec, params, maker));
+  KOLVO_TRY(design::JobItem record, build_new_item(product, asked, params, maker));
   Result<std::shared_ptr<const product::SettingsSchema>> schema = product->item_settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
   mark_base::Settings unchanged = document::default_settings((*schema)->entries);
@@ -115,11 +115,11 @@ EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSe
   KOLVO_TRY_STATUS(check_param_conditions((*schema)->entries, record.params, unchanged, params,
                                           state.stocks.default_params));
 
-  EditResult<std::string> added = add_item_and_rebuild_locked(session, std::move(record), spec.decal_ids);
+  EditResult<std::string> added = add_item_and_rebuild_locked(session, std::move(record), asked.decal_ids);
   if (added || added.error().kind != EditFailure::Kind::Invalid) return added;
   const std::optional<mark_base::Settings> plain = without_maker_qr(maker, params);
   if (!plain) return added;
-  KOLVO_TRY(design::JobItem again, build_new_item(std::move(product), spec, params, *plain));
+  KOLVO_TRY(design::JobItem again, build_new_item(std::move(product), asked, params, *plain));
   KOLVO_TRY(std::string id, add_item_and_rebuild_locked(session, std::move(again)));
   for (StoredItem& item : state.items) {
     if (item.id == id) item.maker_qr = "Added without the maker profile's QR code: " + added.error().text();

@@ -40,7 +40,7 @@ Result<StraightEdge> find_straight_edge(const std::vector<Point>& points, double
 }
 
 Result<geometry::Polygon> grow_t_slide_foot(geometry::Polygon outline, std::size_t edge, double position,
-                                            const definition::TSlideFoot& spec) {
+                                            const definition::TSlideFoot& foot) {
   const auto& arcs = outline.edge_arcs();
   if (edge < arcs.size() && arcs[edge].kind != geometry::EdgeArcKind::Straight) {
     return fail("growing a foot on an arc edge is not supported");
@@ -53,15 +53,15 @@ Result<geometry::Polygon> grow_t_slide_foot(geometry::Polygon outline, std::size
   const Point a = points[edge];
   const Point b = points[(edge + 1) % n];
   const double length = std::hypot(b.x - a.x, b.y - a.y);
-  const double hw = spec.head_width / 2;
+  const double hw = foot.head_width / 2;
   if (position - hw < 0 || position + hw > length) {
-    return fail("a " + hundredths(spec.head_width) + " mm head at " + hundredths(position) +
+    return fail("a " + hundredths(foot.head_width) + " mm head at " + hundredths(position) +
                 " runs off a " + hundredths(length) + " mm edge");
   }
-  const double nw = spec.neck_width / 2;
-  const double nh = spec.neck_height;
-  const double hh = spec.head_height;
-  const double r = spec.round;
+  const double nw = foot.neck_width / 2;
+  const double nh = foot.neck_height;
+  const double hh = foot.head_height;
+  const double r = foot.round;
   const EdgeProfile profile{{{position - nw, 0, r},
                              {position - nw, nh, r},
                              {position - hw, nh, 0},
@@ -74,11 +74,11 @@ Result<geometry::Polygon> grow_t_slide_foot(geometry::Polygon outline, std::size
 }
 
 Result<geometry::Polygon> grow_t_head(geometry::Polygon outline, std::size_t edge, double position,
-                                      const definition::TSlideFoot& spec, double top, double round) {
-  const double hw = spec.head_width / 2;
-  const double nw = spec.neck_width / 2;
-  const double nh = spec.neck_height;
-  const double r = spec.round;
+                                      const definition::TSlideFoot& foot, double top, double round) {
+  const double hw = foot.head_width / 2;
+  const double nw = foot.neck_width / 2;
+  const double nh = foot.neck_height;
+  const double r = foot.round;
   const EdgeProfile profile{{{position - nw, 0, r},
                              {position - nw, nh, r},
                              {position - hw, nh, 0},
@@ -93,14 +93,14 @@ Result<geometry::Polygon> grow_t_head(geometry::Polygon outline, std::size_t edg
 Result<geometry::Polygon> grow_bottom_feet(definition::EvalScope& scope, const TSlidePair& pair, geometry::Polygon blank) {
   KOLVO_TRY(StraightEdge bottom, find_straight_edge(blank.vertices(), 0.0, EdgeRun::LeftToRight));
   KOLVO_TRY(double reach, scope.number("walls.reach"));
-  KOLVO_TRY(definition::TSlideFoot spec, definition::t_slide_spec(scope, pair.bottom));
+  KOLVO_TRY(definition::TSlideFoot foot, definition::t_slide_spec(scope, pair.bottom));
   KOLVO_TRY(definition::ExprValue centres_value, scope.resolve(pair.bottom_name + ".centres"));
   if (!centres_value.is_list()) return fail("expected a list of numbers, got " + centres_value.to_text());
   KOLVO_TRY(std::vector<double> centres, definition::values_to_numbers(centres_value.as_list()));
   // From the last foot to the first: every foot grows after the edge's first
   // vertex, so growing the rightmost first leaves the others' positions alone.
   for (auto it = centres.rbegin(); it != centres.rend(); ++it) {
-    KOLVO_TRY(blank, grow_t_slide_foot(std::move(blank), bottom.index, *it - reach, spec));
+    KOLVO_TRY(blank, grow_t_slide_foot(std::move(blank), bottom.index, *it - reach, foot));
   }
   return blank;
 }

@@ -21,6 +21,7 @@
 #include "client/calls_sheet.h"
 #include "tests/support/gui/virtual_screen.h"
 #include "tests/support/run_command.h"
+#include "tests/support/child_process.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/sheet/draw_list.h"
@@ -101,8 +102,10 @@ class Running {
     envp.push_back(nullptr);
     const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+      test_support::end_with_parent(parent);
       ::dup2(out, 1);
       ::dup2(err, 2);
       ::execve(program.c_str(), argv.data(), envp.data());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::app::testing {
@@ -88,8 +89,10 @@ inline Finished run_kolvo(const Launch& launch) {
     ::close(out[0]);
     out[0] = -1;
   }
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    test_support::end_with_parent(parent);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::execve(program.c_str(), argv.data(), envp.data());

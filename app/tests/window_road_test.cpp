@@ -37,6 +37,7 @@
 #include "client/calls_stock.h"
 #include "server/state/server_state.h"
 #include "service/deferred_join.h"
+#include "tests/support/child_process.h"
 #include "tests/support/gui/dialog_probe.h"
 #include "tests/support/gui/window_probe.h"
 #include "tests/support/run_command.h"
@@ -100,8 +101,10 @@ class StandInProcess {
     int to_child[2];
     int from_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) return;
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+      test_support::end_with_parent(parent);
       ::dup2(to_child[0], STDIN_FILENO);
       ::dup2(from_child[1], STDOUT_FILENO);
       ::execl(binary.c_str(), binary.c_str(), "--port", "0", static_cast<char*>(nullptr));

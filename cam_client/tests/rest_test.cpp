@@ -18,6 +18,7 @@
 
 #include "base/ascii.h"
 #include "cam_client/testing/stand_in/stand_in.h"
+#include "tests/support/child_process.h"
 
 namespace kolvo::cam_client {
 namespace rest_test {
@@ -480,9 +481,11 @@ TEST(CamStandInBinary, PrintsItsUrlServesAndStopsWhenItsInputCloses) {
   int from_child[2];
   ASSERT_EQ(::pipe(to_child), 0);
   ASSERT_EQ(::pipe(from_child), 0);
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    test_support::end_with_parent(parent);
     ::dup2(to_child[0], STDIN_FILENO);
     ::dup2(from_child[1], STDOUT_FILENO);
     ::close(to_child[1]);

@@ -43,18 +43,7 @@ testing::HttpAnswer call(std::uint16_t port, const std::string& method, const st
 }
 
 // A design of a few catalog items, opened on the program.
-std::string open_design(std::uint16_t port) {
-  const testing::HttpAnswer created = call(port, "POST", "/designs", std::nullopt);
-  EXPECT_EQ(created.status, 201) << created.body;
-  if (created.status != 201) return {};
-  const std::string id = json::parse(created.body)["id"];
-  for (const char* product : {"tray", "tag", "ruler", "coaster"}) {
-    const testing::HttpAnswer added =
-        call(port, "POST", "/designs/" + id + "/items", json{{"product", product}}.dump());
-    EXPECT_EQ(added.status, 201) << product << ": " << added.body;
-  }
-  return id;
-}
+std::string open_design(std::uint16_t port) { return testing::open_design_of(port, {"tray", "tag", "ruler", "coaster"}); }
 
 TEST(FolderExportProcess, AKilledExportIsMadeCleanByTheNext) {
   testing::TempFolder home;

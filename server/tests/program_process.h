@@ -1,7 +1,8 @@
 // A real `kolvo --server --port 0` in a child process, for the tests that
 // kill the program in the middle of its work: HOME is the test's folder, the
-// host, library and config variables are cleared, and its standard error goes
-// to "<home>/server.err". Killed with SIGKILL and reaped when it goes.
+// host, library and config variables are cleared, and its standard output and
+// error go to "<home>/server.err". Killed with SIGKILL and reaped when it goes,
+// or when the test process ends.
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "server/tests/test_server.h"
+#include "tests/support/child_process.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server::testing {
@@ -30,9 +34,14 @@ class ProgramProcess {
                  std::vector<std::pair<std::string, std::string>> env = {})
       : err_(home + "/server.err") {
     std::filesystem::remove(err_);  // the last program's port is never read as this one's
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+      test_support::end_with_parent(parent);
+      // Both outputs to the file: the test's own standard output is ctest's
+      // pipe, which a child must not hold.
       const int fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 1);
       ::dup2(fd, 2);
       ::setenv("HOME", home.c_str(), 1);
       ::unsetenv("KOLVO_HOST");
@@ -105,6 +114,26 @@ inline HttpAnswer call_program(std::uint16_t port, const std::string& method, co
                                          .body = std::move(body),
                                          .timeout = timeout});
   return answer ? std::move(*answer) : HttpAnswer{};
+}
+
+// A new design of these catalog items on the program, its id (empty when it
+// could not be made). Each add's nest lands before the next add: an add
+// re-nests from the last landed layout, so adds sent faster than a loaded
+// machine nests would lay the same items out otherwise, and the exports these
+// tests compare would differ for that alone.
+inline std::string open_design_of(std::uint16_t port, std::initializer_list<const char*> products) {
+  using namespace std::chrono_literals;
+  const HttpAnswer created = call_program(port, "POST", "/designs", std::nullopt, 60s);
+  EXPECT_EQ(created.status, 201) << created.body;
+  if (created.status != 201) return {};
+  const std::string id = nlohmann::json::parse(created.body)["id"];
+  for (const char* product : products) {
+    const HttpAnswer added =
+        call_program(port, "POST", "/designs/" + id + "/items", nlohmann::json{{"product", product}}.dump(), 300s);
+    EXPECT_EQ(added.status, 201) << product << ": " << added.body;
+    EXPECT_EQ(call_program(port, "GET", "/designs/" + id + "/layout", std::nullopt, 300s).status, 200) << product;
+  }
+  return id;
 }
 
 }  // namespace kolvo::server::testing

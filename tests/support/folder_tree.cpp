@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <system_error>
 
 #include "tests/support/whole_file.h"
@@ -31,6 +33,23 @@ FolderTree folder_tree(const fs::path& folder) {
   }
   if (error) ADD_FAILURE() << "cannot list " << folder.string() << ": " << error.message();
   return out;
+}
+
+void PrintTo(const FolderTree& tree, std::ostream* out) {
+  *out << tree.size() << " entries";
+  for (const auto& [path, bytes] : tree) {
+    *out << "\n  " << path;
+    if (bytes == "<dir>" || bytes.starts_with("<link to ")) {
+      *out << " " << bytes;
+      continue;
+    }
+    // FNV-1a: a stable digest, so that two printed trees compare by eye.
+    std::uint64_t digest = 14695981039346656037ull;
+    for (const char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    *out << " (" << bytes.size() << " bytes, " << hex << ")";
+  }
 }
 
 std::vector<std::string> differing_entries(const FolderTree& first, const FolderTree& second) {

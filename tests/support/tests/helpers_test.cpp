@@ -121,6 +121,23 @@ TEST(FolderTree, ListsEntriesAndNamesLinksWithoutFollowing) {
   EXPECT_EQ(folder_tree(root / "missing"), FolderTree{});
 }
 
+// A failed comparison prints an entry's size and digest, never its bytes:
+// gtest diffs two printed values line by line in memory the square of their
+// lines, which for two export trees of many-line models is gigabytes.
+TEST(FolderTree, PrintsEntriesAsSizesAndDigestsNotTheirBytes) {
+  std::string model;
+  for (int line = 0; line < 100000; ++line) model += "#" + std::to_string(line) + "=CARTESIAN_POINT('',(0.,0.,0.));\n";
+  const FolderTree tree{{"item-1.step", model}, {"panel-1", "<dir>"}, {"empty.txt", ""}};
+  FolderTree other = tree;
+  other["item-1.step"].back() = ' ';
+  const std::string printed = ::testing::PrintToString(tree);
+  EXPECT_LT(printed.size(), 200u) << printed;
+  EXPECT_EQ(printed.find("CARTESIAN_POINT"), std::string::npos);
+  EXPECT_NE(printed.find("item-1.step (" + std::to_string(model.size()) + " bytes, "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("panel-1 <dir>"), std::string::npos) << printed;
+  EXPECT_NE(printed, ::testing::PrintToString(other)) << "a changed byte changes the digest";
+}
+
 TEST(GoldenFile, NamesWhatDiffersAndRenewsOnlyWhenAsked) {
   const TempFolder temp;
   const fs::path golden = fs::path(temp.path()) / "golden.txt";

@@ -13,6 +13,16 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DKOLVO_SANITIZE=ON -DKOLVO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
+# A clean build folder has no timings of earlier runs, and ctest would start
+# the tests in the order they are defined, leaving the longest to run alone
+# at the end. The committed timings (seconds on two processors; the window
+# tests first, as their one display makes them a chain) order a first run;
+# ctest keeps its own from then on. Renew them from a two-processor run's
+# build/test/Testing/Temporary/CTestCostData.txt.
+if [ ! -e "$build/Testing/Temporary/CTestCostData.txt" ]; then
+  mkdir -p "$build/Testing/Temporary"
+  cp "$root/scripts/test_costs.txt" "$build/Testing/Temporary/CTestCostData.txt"
+fi
 # Any sanitizer report fails the run.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -394,8 +394,9 @@ TEST(NestSearch, PartsThatCannotShareABoardEndTheSearchAtThePlainPass) {
   EXPECT_EQ(progress_context().passes, 1u);
 }
 
-// Right triangles of 92 mm legs need a board each, which their areas do not
-// show: the search goes on to its plans, whose blocks do not fit a board, and
+// Discs of 92 mm need a board each, which their areas do not show (nor any
+// box inside them: the bound reads none in an outline of arcs): the search
+// goes on to its plans, whose blocks do not fit a board, and
 // leaves them after three in a row without gain. Its steps, one a part, are
 // spread over every pass: the reports keep rising and end within the count.
 // On eight processors thirteen start the side passes and plans beside this
@@ -406,7 +407,7 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
     SCOPED_TRACE(count);
     std::vector<NestPart> parts;
     for (std::uint32_t i = 0; i < count; ++i)
-      parts.push_back(part(static_cast<std::int32_t>(i), test::ring({{0, 0}, {92, 0}, {0, 92}})));
+      parts.push_back(part(static_cast<std::int32_t>(i), *geometry::Polygon::circle(46, 46, 46)));
     const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
     ASSERT_LT(min_boards_for(parts, settings, {}), count);
     const bool tiny = count <= kSmallNestItems;
@@ -789,9 +790,11 @@ TEST(NestSearch, ASmallNestItsPlainPassSettlesRunsNoPassBesideIt) {
     rows.push_back({"six combs on one board", combs, SearchSettings{2440, 1220, 3.4, 10, 3.4, 3.4}, true});
   }
   {
-    std::vector<NestPart> triangles;
-    for (int i = 0; i < 12; ++i) triangles.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
-    rows.push_back({"twelve triangles, two a board", triangles, SearchSettings{100, 100, 5, 2.5, 5, 5}, false});
+    // A disc each, which the areas do not show (nor any box inside the
+    // discs: the bound reads none in an outline of arcs).
+    std::vector<NestPart> discs;
+    for (int i = 0; i < 12; ++i) discs.push_back(part(i, *geometry::Polygon::circle(46, 46, 46)));
+    rows.push_back({"twelve discs, one a board", discs, SearchSettings{100, 100, 5, 2.5, 5, 5}, false});
   }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -16,6 +16,35 @@ double box_area(const NestPart& part) {
   return (b.max_x - b.min_x) * (b.max_y - b.min_y);
 }
 
+// The box cut, for each hole's box it meets in turn, to the largest of its
+// four pieces beside that box (a micrometre off it, as the cores keep inside
+// their outlines); none once nothing is left. A frame's window leaves its
+// widest side: the rows over it are refused by boxes alone.
+Bounds box_beside_holes(Bounds box, const std::vector<ObstacleHole>& holes) {
+  constexpr double kInset = 1e-6;
+  for (const ObstacleHole& hole : holes) {
+    if (!(box.min_x < box.max_x && box.min_y < box.max_y)) return kNoBox;
+    const Bounds& h = hole.bounds;
+    if (!(h.min_x <= h.max_x && h.min_y <= h.max_y)) return kNoBox;  // NaN: nothing is sure to be apart
+    if (h.min_x >= box.max_x || h.max_x <= box.min_x || h.min_y >= box.max_y || h.max_y <= box.min_y) continue;
+    const Bounds pieces[] = {{box.min_x, box.min_y, std::fmin(box.max_x, h.min_x - kInset), box.max_y},
+                             {std::fmax(box.min_x, h.max_x + kInset), box.min_y, box.max_x, box.max_y},
+                             {box.min_x, box.min_y, box.max_x, std::fmin(box.max_y, h.min_y - kInset)},
+                             {box.min_x, std::fmax(box.min_y, h.max_y + kInset), box.max_x, box.max_y}};
+    double best = 0;
+    Bounds kept = kNoBox;
+    for (const Bounds& p : pieces)
+      if (const double a = (p.max_x - p.min_x) * (p.max_y - p.min_y);
+          p.max_x > p.min_x && p.max_y > p.min_y && a > best) {
+        best = a;
+        kept = p;
+      }
+    box = kept;
+  }
+  if (!(box.min_x < box.max_x && box.min_y < box.max_y)) return kNoBox;
+  return box;
+}
+
 }  // namespace
 
 std::vector<HalfPlane> ring_sides(const Ring& ring, double margin) {
@@ -110,6 +139,7 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   }
   // A part may stand in a hole, so a holed outline has no core.
   if (o.holes.empty()) o.core = o.solid_core;
+  o.material_core = box_beside_holes(o.solid_core, o.holes);
   return o;
 }
 

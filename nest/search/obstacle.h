@@ -81,6 +81,9 @@ struct Obstacle {
   // can hold (refusing_core). Beside the core and hole extents, as the fit
   // tests read the four together.
   Bounds solid_core = kNoBox;
+  // A box inside the outline that meets no hole's box: refuses every shape
+  // whose collision ring a hole holds (the core where there are no holes).
+  Bounds material_core = kNoBox;
   double widest_hole = 0;   // the largest hole width; 0 without holes
   double tallest_hole = 0;  // the largest hole height; 0 without holes
   std::vector<ObstacleHole> holes;
@@ -113,13 +116,17 @@ inline bool may_hold_in_hole(const PartShape& shape, const Obstacle& o) {
 }
 
 // The box that refuses every place where the shape's collision core meets it:
-// the core, or the solid core when no hole can hold the shape (the outline is
+// the core (the material core where the shape's collision ring is its in-hole
+// ring), or the solid core when no hole can hold the shape (the outline is
 // then solid to it: a shape too large for every hole meeting a hole's inside
 // would cross the outline around it).
 inline const Bounds& refusing_core(const PartShape& shape, const Obstacle& o) {
   // may_hold_in_hole without its look at the holes themselves: without
-  // holes the two cores are one box, so either answer gives it.
-  return within_hole_extents(shape, o) ? o.core : o.solid_core;
+  // holes the cores are one box, so either answer gives it. A shape held in a
+  // hole keeps only the in-hole clearance there: its collision ring lies in
+  // the hole only where the two rings are one.
+  if (!within_hole_extents(shape, o)) return o.solid_core;
+  return shape.in_hole_is_collision ? o.material_core : o.core;
 }
 
 // core_source's core moved by core_move, when the outline is that ring so moved

@@ -28,11 +28,32 @@ bool boxes_apart(const Bounds& shape, double dx, double dy, const Bounds& o) {
          shape.max_y + dy < o.min_y;
 }
 
+// The ring is its box: four corners, each on a corner of the box, each edge
+// along an axis.
+bool box_ring(const Ring& ring, const Bounds& box) {
+  if (ring.size() != 4 || !(box.min_x < box.max_x && box.min_y < box.max_y)) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Point& p = ring[i];
+    const Point& q = ring[(i + 1) % 4];
+    if ((p.x != box.min_x && p.x != box.max_x) || (p.y != box.min_y && p.y != box.max_y)) return false;
+    if ((p.x == q.x) == (p.y == q.y)) return false;
+  }
+  return true;
+}
+
 // The first of the obstacle's holes that holds the shape moved by (dx, dy), or none.
 const ObstacleHole* holding_hole(const PartShape& shape, double dx, double dy, const Obstacle& o) {
   const Bounds& b = shape.in_hole_bounds;
   for (const ObstacleHole& hole : o.holes) {
     const Bounds& h = hole.bounds;
+    // In a box-shaped hole, a ring whose box lies strictly inside it has
+    // every corner inside by the band test and no edge across the hole's: a
+    // panel's window holds most of the small parts in it, each tested at
+    // every row of every column there.
+    if (b.min_x + dx > h.min_x && b.min_y + dy > h.min_y && b.max_x + dx < h.max_x && b.max_y + dy < h.max_y &&
+        box_ring(hole.points, h)) {
+      return &hole;
+    }
     if (b.min_x + dx >= h.min_x && b.min_y + dy >= h.min_y && b.max_x + dx <= h.max_x && b.max_y + dy <= h.max_y &&
         ring_inside_hole(hole, shape.in_hole_points, dx, dy)) {
       return &hole;

@@ -206,17 +206,82 @@ TEST(MinBoards, SpacingAndPartsThatCannotShareABoard) {
   };
   const Case cases[] = {
       // 4 x 2304 fits 96 x 96, but 48 + 4 + 48 exceeds it either way.
-      {"four 48 mm squares 4 mm apart need two boards", copies(4, 48, 48), {100, 100, 4, 2, 4, 4}, 2},
+      // Corner to corner two come nearer than 4 mm.
+      {"four 48 mm squares 4 mm apart need a board each", copies(4, 48, 48), {100, 100, 4, 2, 4, 4}, 4},
       {"... and one without spacing", copies(4, 48, 48), {100, 100, 0, 2, 0, 0}, 1},
       {"a NaN spacing counts as none", copies(4, 48, 48), {100, 100, NAN, 2, NAN, NAN}, 1},
       {"parts flagged for the second gap keep only that", flagged(copies(4, 48, 48)), {100, 100, 4, 2, 4, 0}, 1},
       {"twelve squares each more than half the board", copies(12, 60, 60), settings, 12},
       {"unturnable parts 70 long, 46 wide: 46 + 5 + 46 exceeds 95", copies(3, 70, 46, false), settings, 3},
       {"the same turned a quarter: 46 long is less than half", copies(3, 46, 70, false), settings, 3},
-      {"the same free to turn: only the areas count", copies(3, 70, 46), settings, 2},
+      {"the same free to turn: no turn lets two share", copies(3, 70, 46), settings, 3},
       {"45 wide leaves room for 45 + 5 + 45 one above the other", copies(3, 70, 45, false), settings, 2},
-      {"a part with a hole is never counted as one a board", {part(0, rect(0, 0, 60, 60), {rect(10, 10, 20, 20)}),
-                                                              part(1, rect(0, 0, 60, 60))}, settings, 1},
+      {"a part whose hole takes the other shares its board", {part(0, rect(0, 0, 60, 60), {rect(7.5, 7.5, 45, 45)}),
+                                                               part(1, rect(0, 0, 33, 33))}, settings, 1},
+      {"a part no hole takes and no side room: a board each", {part(0, rect(0, 0, 60, 60), {rect(10, 10, 20, 20)}),
+                                                               part(1, rect(0, 0, 60, 60))}, settings, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(min_boards_for(c.parts, c.settings, {}), c.min_boards) << c.what;
+}
+
+// Large parts of any outline that cannot share a board, as boxes lying inside
+// their material show, each take one; parts that can share one in some turn,
+// however close the fit, do not.
+TEST(MinBoards, LargePartsWhoseSolidBoxesCannotShareABoard) {
+  const geometry::Polygon l_shape = test::ring({{0, 0}, {1900, 0}, {1900, 300}, {300, 300}, {300, 1000}, {0, 1000}});
+  // 1100 x 900 with two 60 x 40 notches on each side, which no neighbour enters.
+  auto notched = [] {
+    std::vector<geometry::Point> v;
+    auto side = [&](geometry::Point from, geometry::Point to, geometry::Point in) {
+      v.push_back(from);
+      const double length = std::hypot(to.x - from.x, to.y - from.y);
+      const geometry::Point along{(to.x - from.x) / length, (to.y - from.y) / length};
+      for (const double mid : {length / 3, 2 * length / 3})
+        for (const auto& [t, d] : {std::pair{mid - 30, 0.0}, {mid - 30, 40.0}, {mid + 30, 40.0}, {mid + 30, 0.0}})
+          v.push_back({from.x + along.x * t + in.x * d, from.y + along.y * t + in.y * d});
+    };
+    side({0, 0}, {1100, 0}, {0, 1});
+    side({1100, 0}, {1100, 900}, {-1, 0});
+    side({1100, 900}, {0, 900}, {0, -1});
+    side({0, 900}, {0, 0}, {1, 0});
+    return test::ring(std::move(v));
+  }();
+  // A 46 mm square on a 100 mm arm 5 wide: two on a 100 mm board only
+  // half-lapped, their squares 8 mm apart either way (11.3 across the corners).
+  const geometry::Polygon flag = test::ring({{0, 0}, {100, 0}, {100, 5}, {46, 5}, {46, 46}, {0, 46}});
+  auto one_each = [](std::vector<geometry::Polygon> outlines, bool may_turn = true) {
+    std::vector<NestPart> out;
+    for (geometry::Polygon& o : outlines) out.push_back(part(static_cast<std::int32_t>(out.size()), std::move(o), {}, may_turn));
+    return out;
+  };
+  const SearchSettings router{2440, 1220, 3.4, 10, 3.4, 3.4};
+  struct Case {
+    const char* what;
+    std::vector<NestPart> parts;
+    SearchSettings settings;
+    std::uint32_t min_boards;
+  };
+  const Case cases[] = {
+      {"an L-shape and a notched plate: 300 + 3.4 + 900 exceeds 1200", one_each({l_shape, notched}), router, 2},
+      {"... unturned", one_each({l_shape, notched}, false), router, 2},
+      {"... and on a board 10 mm longer they share it", one_each({l_shape, notched}), {2440, 1230, 3.4, 10, 3.4, 3.4},
+       1},
+      {"two L-shapes interlock half a turn apart", one_each({l_shape, l_shape}, false), router, 1},
+      {"the plate apart from each of three L-shapes, which share", one_each({l_shape, l_shape, l_shape, notched}),
+       router, 2},
+      {"half-lapped flags keep the spacing across their corners", one_each({flag, flag}), {100, 100, 10, 0, 10, 10},
+       1},
+      {"two right triangles make one board's rectangle", one_each({test::ring({{0, 0}, {2300, 0}, {0, 1100}}),
+                                                                  test::ring({{0, 0}, {2300, 0}, {0, 1100}})}),
+       router, 1},
+      // A hole counts as its part's area, so the window is small beside its frame.
+      {"a frame whose window takes the plate", {part(0, rect(0, 0, 2000, 1100), {rect(150, 150, 1000, 600)}),
+                                                part(1, rect(0, 0, 990, 590))}, router, 1},
+      {"... when the clearance in the window is smaller than the spacing",
+       {part(0, rect(0, 0, 2000, 1100), {rect(150, 150, 1000, 600)}), part(1, rect(0, 0, 996, 596))},
+       {2440, 1220, 3.4, 10, 1.5, 3.4}, 1},
+      {"a frame whose window is too small for the plate", {part(0, rect(0, 0, 2000, 1100), {rect(150, 150, 1000, 600)}),
+                                                           part(1, rect(0, 0, 1010, 500))}, router, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(min_boards_for(c.parts, c.settings, {}), c.min_boards) << c.what;
 }
@@ -329,8 +394,9 @@ TEST(NestSearch, PartsThatCannotShareABoardEndTheSearchAtThePlainPass) {
   EXPECT_EQ(progress_context().passes, 1u);
 }
 
-// Right triangles of 92 mm legs need a board each, which their areas do not
-// show: the search goes on to its plans, whose blocks do not fit a board, and
+// Discs of 92 mm need a board each, which their areas do not show (nor any
+// box inside them: the bound reads none in an outline of arcs): the search
+// goes on to its plans, whose blocks do not fit a board, and
 // leaves them after three in a row without gain. Its steps, one a part, are
 // spread over every pass: the reports keep rising and end within the count.
 // On eight processors thirteen start the side passes and plans beside this
@@ -341,7 +407,7 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
     SCOPED_TRACE(count);
     std::vector<NestPart> parts;
     for (std::uint32_t i = 0; i < count; ++i)
-      parts.push_back(part(static_cast<std::int32_t>(i), test::ring({{0, 0}, {92, 0}, {0, 92}})));
+      parts.push_back(part(static_cast<std::int32_t>(i), *geometry::Polygon::circle(46, 46, 46)));
     const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
     ASSERT_LT(min_boards_for(parts, settings, {}), count);
     const bool tiny = count <= kSmallNestItems;
@@ -724,9 +790,11 @@ TEST(NestSearch, ASmallNestItsPlainPassSettlesRunsNoPassBesideIt) {
     rows.push_back({"six combs on one board", combs, SearchSettings{2440, 1220, 3.4, 10, 3.4, 3.4}, true});
   }
   {
-    std::vector<NestPart> triangles;
-    for (int i = 0; i < 12; ++i) triangles.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
-    rows.push_back({"twelve triangles, two a board", triangles, SearchSettings{100, 100, 5, 2.5, 5, 5}, false});
+    // A disc each, which the areas do not show (nor any box inside the
+    // discs: the bound reads none in an outline of arcs).
+    std::vector<NestPart> discs;
+    for (int i = 0; i < 12; ++i) discs.push_back(part(i, *geometry::Polygon::circle(46, 46, 46)));
+    rows.push_back({"twelve discs, one a board", discs, SearchSettings{100, 100, 5, 2.5, 5, 5}, false});
   }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

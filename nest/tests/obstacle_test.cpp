@@ -213,6 +213,67 @@ TEST(MovedCore, GivesTheFitAnswersOfTheCoreFoundAgain) {
   }
 }
 
+// Against an obstacle with holes the fit test gives the plain rule's answer,
+// read from the exact tests alone: apart boxes fit; a shape whose in-hole ring
+// lies inside a hole (its box within the hole's, every corner inside and no
+// edge across) fits; otherwise it fits where its collision ring and the outline
+// do not overlap. The box of material beside the holes and the box-shaped
+// hole's shortcut only spare tests. Whole-millimetre sizes and half-millimetre
+// steps put the probes exactly on the holes' sides too; the clearance in the
+// holes is the spacing (where the material's box refuses) or less.
+TEST(HoledObstacle, FitAnswersAreThePlainRules) {
+  const std::vector<NestPart> obstacles{
+      test::part(1, test::rect(0, 0, 60, 40), {test::rect(10, 10, 40, 20)}),
+      test::part(2, test::rect(0, 0, 80, 40), {test::rect(5, 5, 30, 30), test::rect(45, 5, 30, 30)}),
+      test::part(3, test::rect(0, 0, 60, 60), {test::ring({{10, 10}, {50, 10}, {10, 50}})}),
+      test::part(4, test::rect(0, 0, 60, 40), {test::ring({{8, 8}, {52, 8}, {52, 20}, {20, 20}, {20, 32}, {8, 32}})}),
+      // A window a micrometre short of the outline's side.
+      test::part(5, test::rect(0, 0, 60, 40), {test::rect(10, 10, 49.999999, 20)})};
+  auto plain_rule = [](const PartShape& s, double px, double py, const Obstacle& o) {
+    const double dx = px - s.bounds.min_x, dy = py - s.bounds.min_y;
+    const Bounds& b = s.collision_bounds;
+    if (b.min_x + dx > o.bounds.max_x || b.max_x + dx < o.bounds.min_x || b.min_y + dy > o.bounds.max_y ||
+        b.max_y + dy < o.bounds.min_y)
+      return true;
+    const Bounds& ib = s.in_hole_bounds;
+    for (const ObstacleHole& h : o.holes)
+      if (ib.min_x + dx >= h.bounds.min_x && ib.min_y + dy >= h.bounds.min_y && ib.max_x + dx <= h.bounds.max_x &&
+          ib.max_y + dy <= h.bounds.max_y && ring_inside_hole(h, s.in_hole_points, dx, dy))
+        return true;
+    return !overlaps(s.collision_points, s.collision_bands, dx, dy, o);
+  };
+  for (const double spacing : {2.0, 3.0}) {
+    const SearchSettings settings{400, 300, spacing, 1, 2, 0};
+    std::vector<PartShape> probes;
+    for (const NestPart& p : {test::part(9, test::rect(0, 0, 8, 6)), test::part(9, *geometry::Polygon::circle(0, 0, 3)),
+                              test::part(9, test::ring({{0, 0}, {9, 0}, {9, 3}, {3, 3}, {3, 7}, {0, 7}}))})
+      probes.push_back(**build_part_shape(p, 0, settings));
+    for (const NestPart& part : obstacles)
+      for (std::int32_t turns : {0, 1, 2, 3}) {
+        const PartShape shape = **build_part_shape(part, turns, settings);
+        const Obstacle o = Obstacle::from_placed(test::placed_at(shape, 100, 100, part.id));
+        ASSERT_FALSE(o.holes.empty());
+        std::size_t held = 0, refused = 0;
+        for (const PartShape& probe : probes)
+          for (double px = o.bounds.min_x - 10; px < o.bounds.max_x + 2; px += 0.5)
+            for (double py = o.bounds.min_y - 10; py < o.bounds.max_y + 2; py += 0.5) {
+              const bool fits = plain_rule(probe, px, py, o);
+              ASSERT_EQ(fits_among(probe, px, py, {o}), fits)
+                  << part.id << " turned " << turns << " at " << px << ", " << py << " spacing " << spacing;
+              const double dx = px - probe.bounds.min_x, dy = py - probe.bounds.min_y;
+              const Bounds& b = probe.collision_bounds;
+              if (fits && !(b.min_x + dx > o.bounds.max_x || b.max_x + dx < o.bounds.min_x ||
+                            b.min_y + dy > o.bounds.max_y || b.max_y + dy < o.bounds.min_y))
+                ++held;
+              if (!fits) ++refused;
+            }
+        // Both answers came up many times: shapes in the holes, and refused.
+        EXPECT_GT(held, 200u) << part.id << " turned " << turns << " spacing " << spacing;
+        EXPECT_GT(refused, 2000u) << part.id << " turned " << turns << " spacing " << spacing;
+      }
+  }
+}
+
 // Where the outline is not the shape's ring moved to the bit, or the part has
 // holes or the coordinates are too large, the core is found again.
 TEST(MovedCore, IsTakenOnlyForAnOutlineThatIsTheShapesRingMoved) {

@@ -381,7 +381,14 @@ TEST(FitsAt, SolidCoresOfHoledOutlinesGiveTheAnswersOfTheExactTest) {
             const Bounds& k = shape.collision_core;
             const Bounds& c = refusing_core(shape, o);
             if (may_hold_in_hole(shape, o)) {
-              EXPECT_EQ(c, kNoBox);
+              // None, or one beside every hole where the shape keeps the spacing in a hole.
+              if (shape.in_hole_is_collision) {
+                for (const ObstacleHole& h : o.holes)
+                  EXPECT_TRUE(c.min_x > h.bounds.max_x || c.max_x < h.bounds.min_x || c.min_y > h.bounds.max_y ||
+                              c.max_y < h.bounds.min_y);
+              } else {
+                EXPECT_EQ(c, kNoBox);
+              }
               if (fits && held_inside(o, shape, dx, dy)) ++held;
             } else if (k.min_x + dx < c.max_x && c.min_x < k.max_x + dx && k.min_y + dy < c.max_y &&
                        c.min_y < k.max_y + dy) {

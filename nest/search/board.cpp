@@ -1,5 +1,6 @@
 #include "nest/search/board.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "nest/search/pairs.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_key.h"
 #include "nest/search/worker_pool.h"
@@ -45,10 +47,8 @@ Result<Point, NestError> rectangle_shift(double width, double height, const Plac
 }
 
 bool is_misfit(const BoardWork& board, const NestPart& item) {
-  const ShapeKey key = ShapeKey::of(item);
-  for (const NestPart& misfit : board.misfits)
-    if (ShapeKey::of(misfit) == key) return true;
-  return false;
+  return std::any_of(board.misfits.begin(), board.misfits.end(),
+                     [&](const NestPart& misfit) { return same_shape(misfit, item); });
 }
 
 // The members of the block standing for the placed shape, each pair expanded.

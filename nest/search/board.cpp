@@ -1,5 +1,6 @@
 #include "nest/search/board.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "nest/search/pairs.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_key.h"
 #include "nest/search/worker_pool.h"
@@ -45,10 +47,8 @@ Result<Point, NestError> rectangle_shift(double width, double height, const Plac
 }
 
 bool is_misfit(const BoardWork& board, const NestPart& item) {
-  const ShapeKey key = ShapeKey::of(item);
-  for (const NestPart& misfit : board.misfits)
-    if (ShapeKey::of(misfit) == key) return true;
-  return false;
+  return std::any_of(board.misfits.begin(), board.misfits.end(),
+                     [&](const NestPart& misfit) { return same_shape(misfit, item); });
 }
 
 // The members of the block standing for the placed shape, each pair expanded.
@@ -316,17 +316,13 @@ Result<bool, NestError> place_on_board(const NestPart& item, std::uint64_t shape
   if (is_misfit(board, item)) return false;
 
   const PlacementKey key = stream_placement_key(item, board.placed_key, settings);
-  std::optional<PlacedShape> place;
-  if (auto stored = lookup_placement(key)) {
-    place = std::move(*stored);
-    if (place) place->part = item.id;
-  } else {
+  auto found = remembered_or_searched(key, [&] {
     ShapeCacheMap* caches = board_search_caches_enabled() ? &board.search_caches : nullptr;
-    auto found = search_placement(item, board.obstacles(), settings, caches, shape_index);
-    if (!found) return fail(found.error());
-    store_placement(key, *found);
-    place = std::move(*found);
-  }
+    return search_placement(item, board.obstacles(), settings, caches, shape_index);
+  });
+  if (!found) return fail(found.error());
+  std::optional<PlacedShape> place = std::move(*found);
+  if (place) place->part = item.id;
   return take_outcome(item, std::move(place), board, pairs, blocks);
 }
 
@@ -336,52 +332,90 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
                                                                   const PairTable& pairs, const BlockMap& blocks) {
   // Each board's outcome from memory while there is one, up to the first
   // remembered place; the boards memory does not answer are searched
-  // together, in order.
+  // together, in order, those another thread is searching now excepted: their
+  // outcomes are waited for once this thread's own are stored.
+  using Outcome = Result<std::optional<PlacedShape>, NestError>;
   struct Look {
     std::size_t board = 0;
     PlacementKey key;
-    std::optional<std::optional<PlacedShape>> stored;
+    std::optional<Outcome> outcome;  // remembered, searched here or by another thread
+    std::optional<PlacementSearchClaim> claim;
+    bool elsewhere = false;  // another thread held the key's claim
+    bool awaited = false;    // its outcome is wanted from that thread
   };
   std::vector<Look> looks;
   std::optional<PlacementKey> item_digest;  // made once, at the first board that asks
+  const auto remembered = [](Look& look) {
+    std::optional<std::optional<PlacedShape>> stored = lookup_placement(look.key);
+    if (stored) look.outcome.emplace(std::move(*stored));
+    return stored.has_value();
+  };
   for (std::size_t b = 0; b < open.size(); ++b) {
     if (is_misfit(open[b], item)) continue;
     if (!item_digest) item_digest = part_digests(item).part;
-    const PlacementKey key = stream_placement_key(*item_digest, open[b].placed_key, settings);
-    looks.push_back({b, key, lookup_placement(key)});
-    if (looks.back().stored && *looks.back().stored) break;
+    Look& look = looks.emplace_back();
+    look.board = b;
+    look.key = stream_placement_key(*item_digest, open[b].placed_key, settings);
+    if (!remembered(look)) {
+      PlacementSearchClaim claim = claim_placement_search(look.key);
+      if (!claim.held())
+        look.elsewhere = true;
+      else if (!remembered(look))  // else stored between the look and the claim
+        look.claim.emplace(std::move(claim));
+    }
+    if (look.outcome && **look.outcome) break;
   }
   const bool caches_on = board_search_caches_enabled();
-  std::vector<BoardSearch> searches;
-  for (const Look& look : looks)
-    if (!look.stored)
-      searches.push_back({&open[look.board].obstacles(), caches_on ? &open[look.board].search_caches : nullptr});
-  std::vector<Result<std::optional<PlacedShape>, NestError>> found;
-  if (!searches.empty()) {
-    auto searched = search_placement_on_boards(item, searches, settings, shape_index);
-    if (!searched) return fail(searched.error());
-    found = std::move(*searched);
-    // Every outcome searched is the search's own for its board: each is
-    // remembered, those past the board that takes the item too.
-    for (std::size_t k = 0, s = 0; k < looks.size() && s < found.size(); ++k)
-      if (!looks[k].stored)
-        if (const auto& outcome = found[s++]) store_placement(looks[k].key, *outcome);
-  }
-
-  for (std::size_t k = 0, s = 0; k < looks.size(); ++k) {
-    std::optional<PlacedShape> place;
-    if (looks[k].stored) {
-      place = std::move(*looks[k].stored);
-      if (place) place->part = item.id;
-    } else {
-      if (s >= found.size()) break;  // never reached: an earlier board took the item or failed
-      auto& outcome = found[s++];
-      if (!outcome) return fail(outcome.error());
-      place = std::move(*outcome);
+  // Searches the looks `pick` names, in order, up to the first place or
+  // failure (and a few beside it); every outcome searched is the search's own
+  // for its board and is remembered, those past the board that takes the
+  // item too.
+  const auto search_looks = [&](auto pick) -> Result<void, NestError> {
+    std::vector<BoardSearch> searches;
+    std::vector<Look*> searched;
+    for (Look& look : looks)
+      if (pick(look)) {
+        searches.push_back({&open[look.board].obstacles(), caches_on ? &open[look.board].search_caches : nullptr});
+        searched.push_back(&look);
+      }
+    if (searches.empty()) return {};
+    KOLVO_TRY(std::vector<Outcome> found, search_placement_on_boards(item, searches, settings, shape_index));
+    for (std::size_t s = 0; s < found.size() && s < searched.size(); ++s) {
+      if (found[s]) store_placement(searched[s]->key, *found[s]);
+      searched[s]->outcome.emplace(std::move(found[s]));
     }
-    auto taken = take_outcome(item, std::move(place), open[looks[k].board], pairs, blocks);
+    return {};
+  };
+  auto own = search_looks([](const Look& look) { return look.claim.has_value(); });
+  // Released whatever the search did: the waiters search where nothing was stored.
+  for (Look& look : looks) look.claim.reset();
+  if (!own) return fail(own.error());
+  // Another thread's outcomes, as far as the boards are taken in order: up to
+  // this thread's first place or failure, or its first board left unsearched.
+  bool awaited = false;
+  for (Look& look : looks) {
+    if (look.elsewhere) {
+      look.awaited = awaited = true;
+      if (std::optional<std::optional<PlacedShape>> stored = await_placement(look.key))
+        look.outcome.emplace(std::move(*stored));
+      else
+        continue;
+    }
+    if (!look.outcome || !*look.outcome || **look.outcome) break;
+  }
+  // Those the other thread stored nothing for (its search failed, or the wait
+  // ran out) are searched here.
+  if (awaited) KOLVO_TRY_STATUS(search_looks([](const Look& look) { return look.awaited && !look.outcome; }));
+
+  for (Look& look : looks) {
+    if (!look.outcome) break;  // never reached: an earlier board took the item or failed
+    Outcome& outcome = *look.outcome;
+    if (!outcome) return fail(outcome.error());
+    std::optional<PlacedShape> place = std::move(*outcome);
+    if (place) place->part = item.id;
+    auto taken = take_outcome(item, std::move(place), open[look.board], pairs, blocks);
     if (!taken) return fail(taken.error());
-    if (*taken) return std::optional<std::size_t>{looks[k].board};
+    if (*taken) return std::optional<std::size_t>{look.board};
   }
   return std::optional<std::size_t>{};
 }

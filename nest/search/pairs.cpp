@@ -102,9 +102,24 @@ PairCache& pair_cache() {
 
 ShapeKey ShapeKey::of(const NestPart& part) { return {part.outline, part.holes, part.may_quarter_turn}; }
 
+namespace {
+
+bool same_shape_of(const std::shared_ptr<const geometry::Polygon>& a_outline,
+                   const std::shared_ptr<const std::vector<geometry::Polygon>>& a_holes, bool a_turns,
+                   const std::shared_ptr<const geometry::Polygon>& b_outline,
+                   const std::shared_ptr<const std::vector<geometry::Polygon>>& b_holes, bool b_turns) {
+  return a_turns == b_turns && (a_outline == b_outline || part::bit_equal(*a_outline, *b_outline)) &&
+         (a_holes == b_holes || same_holes(a_holes, b_holes));
+}
+
+}  // namespace
+
 bool operator==(const ShapeKey& a, const ShapeKey& b) {
-  return a.may_quarter_turn == b.may_quarter_turn && part::bit_equal(*a.outline, *b.outline) &&
-         same_holes(a.holes, b.holes);
+  return same_shape_of(a.outline, a.holes, a.may_quarter_turn, b.outline, b.holes, b.may_quarter_turn);
+}
+
+bool same_shape(const NestPart& a, const NestPart& b) {
+  return same_shape_of(a.outline, a.holes, a.may_quarter_turn, b.outline, b.holes, b.may_quarter_turn);
 }
 
 std::size_t ShapeKeyHash::operator()(const ShapeKey& key) const noexcept {

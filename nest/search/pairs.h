@@ -29,6 +29,11 @@ struct ShapeKey {
   static ShapeKey of(const NestPart& part);
   friend bool operator==(const ShapeKey& a, const ShapeKey& b);
 };
+// Whether the two parts' ShapeKeys are equal, made without either key: a key
+// holds the part's polygons by shared handle, and threads side by side that
+// copy the same parts' handles thousands of times a pass all write to their
+// counts, each write taking the count's cache line from the others.
+bool same_shape(const NestPart& a, const NestPart& b);
 struct ShapeKeyHash {
   std::size_t operator()(const ShapeKey& key) const noexcept;
 };

@@ -205,6 +205,22 @@ void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome
   process_memory().store(key, std::move(outcome));
 }
 
+namespace {
+
+InFlight<PlacementKey, PlacementKeyHash>& placement_searches() {
+  static auto* searches = new InFlight<PlacementKey, PlacementKeyHash>;  // lives to the end of the process
+  return *searches;
+}
+
+}  // namespace
+
+PlacementSearchClaim claim_placement_search(const PlacementKey& key) { return {placement_searches(), key}; }
+
+std::optional<std::optional<PlacedShape>> await_placement(const PlacementKey& key) {
+  placement_searches().wait(key, kPlacementSearchWait);
+  return lookup_placement(key);
+}
+
 Obstacle remembered_obstacle(const PlacedShape& shape) { return current_placement_memory().obstacle(shape); }
 std::shared_ptr<const Obstacle> shared_remembered_obstacle(const PlacedShape& shape, const PlacementKey& key) {
   return current_placement_memory().shared_obstacle(shape, key);
@@ -227,24 +243,21 @@ Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& p
     stream.add(digests.back());
   }
   const PlacementKey key = stream_placement_key(part, stream, settings);
-  if (auto stored = lookup_placement(key)) {
-    if (*stored) (*stored)->part = part.id;
-    return std::move(*stored);
-  }
-  // The shapes' obstacles from memory, read where it keeps them: a strip
-  // packed member by member would otherwise build every earlier member's
-  // obstacle again for each.
-  std::vector<std::shared_ptr<const Obstacle>> held;
-  std::vector<const Obstacle*> addresses;
-  held.reserve(placed.size());
-  addresses.reserve(placed.size());
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    held.push_back(shared_remembered_obstacle(placed[i], digests[i]));
-    addresses.push_back(held.back().get());
-  }
-  auto found = search_placement(part, ObstacleList(addresses), settings, nullptr, 0);
-  if (!found) return found;
-  store_placement(key, *found);
+  auto found = remembered_or_searched(key, [&] {
+    // The shapes' obstacles from memory, read where it keeps them: a strip
+    // packed member by member would otherwise build every earlier member's
+    // obstacle again for each.
+    std::vector<std::shared_ptr<const Obstacle>> held;
+    std::vector<const Obstacle*> addresses;
+    held.reserve(placed.size());
+    addresses.reserve(placed.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      held.push_back(shared_remembered_obstacle(placed[i], digests[i]));
+      addresses.push_back(held.back().get());
+    }
+    return search_placement(part, ObstacleList(addresses), settings, nullptr, 0);
+  });
+  if (found && *found) (*found)->part = part.id;
   return found;
 }
 

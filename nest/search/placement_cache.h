@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "nest/nest_engine.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
+#include "nest/search/in_flight.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/placement_key.h"
 
@@ -98,6 +100,32 @@ PlacementMemory& current_placement_memory();
 // into the installed one); a store goes to both.
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key);
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome);
+// One search per placement however many threads ask for it at once: a
+// thread that misses the memory claims the key before it searches, and one
+// that finds the key claimed waits for that search's outcome (in_flight.h)
+// instead of searching it again, at most kPlacementSearchWait.
+inline constexpr std::chrono::milliseconds kPlacementSearchWait{1000};
+using PlacementSearchClaim = InFlight<PlacementKey, PlacementKeyHash>::Claim;
+PlacementSearchClaim claim_placement_search(const PlacementKey& key);
+// Waits while another thread holds the key's claim, then what memory holds.
+std::optional<std::optional<PlacedShape>> await_placement(const PlacementKey& key);
+
+// What memory holds for the key, else what `search()` finds, stored, the key
+// claimed meanwhile; a failure is returned unstored.
+template <class Search>
+Result<std::optional<PlacedShape>, NestError> remembered_or_searched(const PlacementKey& key, Search&& search) {
+  if (auto stored = lookup_placement(key)) return std::move(*stored);
+  PlacementSearchClaim claim = claim_placement_search(key);
+  if (!claim.held()) {
+    if (auto stored = await_placement(key)) return std::move(*stored);
+  } else if (auto stored = lookup_placement(key)) {
+    return std::move(*stored);  // stored between the look and the claim
+  }
+  Result<std::optional<PlacedShape>, NestError> found = search();
+  if (found) store_placement(key, *found);
+  return found;
+}
+
 // The obstacle of the shape from the calling thread's memory.
 Obstacle remembered_obstacle(const PlacedShape& shape);
 // The shared one, the shape's obstacle_key given.

@@ -373,7 +373,7 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
     // The pass's waiting workers: no thread starts for one placement.
     std::vector<std::optional<Found>> found(items.size());
     const std::function<void(std::size_t)> one = [&](std::size_t k) { found[k].emplace(search(k)); };
-    if (crew->run(items.size(), one)) {
+    if (crew->run_shared(items.size(), one)) {
       lists->reserve(found.size());
       for (auto& f : found) lists->push_back(std::move(*f));
     } else {
@@ -442,7 +442,8 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
   // orientations, so the boards searched ahead take only threads that
   // would wait; at least one.
   PlacementCrew* crew = installed_placement_crew();
-  const std::size_t threads = crew != nullptr ? crew->workers() + 1 : 1;
+  // None ahead while the crew's items run on this thread alone.
+  const std::size_t threads = crew != nullptr && crew->shares() ? crew->workers() + 1 : 1;
   const std::size_t at_once = std::max<std::size_t>(1, threads / shapes.size());
   for (std::size_t first = 0; first < boards.size(); first += at_once) {
     const std::size_t n = std::min(at_once, boards.size() - first);

@@ -152,20 +152,9 @@ void PlacementCrew::work() {
 bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& item) {
   const bool owner = std::this_thread::get_id() == owner_;
   if (owner && n >= 2) start();
-  if (!owner || n < 2 || threads_.empty()) {
-    // Alone, touching none of the crew's state: another thread's run may be
-    // under way.
-    bool threw = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      try {
-        item(i);
-      } catch (...) {
-        if (!threw) parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
-        threw = true;
-      }
-    }
-    return !threw;
-  }
+  // Alone, touching none of the crew's state: another thread's run may be
+  // under way.
+  if (!owner || n < 2 || threads_.empty()) return run_here(n, item);
   threw_.store(false);
   next_.store(0, std::memory_order_relaxed);
   {
@@ -192,6 +181,43 @@ bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& i
        left = inside_.load(std::memory_order_acquire))
     inside_.wait(left, std::memory_order_acquire);
   return !threw_.load();
+}
+
+bool PlacementCrew::run_here(std::size_t n, const std::function<void(std::size_t)>& item) {
+  bool threw = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    try {
+      item(i);
+    } catch (...) {
+      if (!threw) parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+      threw = true;
+    }
+  }
+  return !threw;
+}
+
+bool PlacementCrew::shares() const {
+  return std::this_thread::get_id() == owner_ && item_time_ >= kShareFrom;
+}
+
+bool PlacementCrew::run_shared(std::size_t n, const std::function<void(std::size_t)>& item) {
+  if (std::this_thread::get_id() != owner_ || n < 2) return run(n, item);
+  using Clock = std::chrono::steady_clock;
+  std::atomic<Clock::rep> spent{0};
+  const std::function<void(std::size_t)> timed = [&](std::size_t i) {
+    // Counted however the item ends.
+    struct Count {
+      std::atomic<Clock::rep>& spent;
+      Clock::time_point start;
+      ~Count() { spent.fetch_add((Clock::now() - start).count(), std::memory_order_relaxed); }
+    } count{spent, Clock::now()};
+    item(i);
+  };
+  const bool ran = shares() ? run(n, timed) : run_here(n, timed);
+  const auto average = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      Clock::duration(spent.load(std::memory_order_relaxed) / static_cast<Clock::rep>(n)));
+  item_time_ = (3 * item_time_ + average) / 4;
+  return ran;
 }
 
 std::size_t placement_crew_wanted(const std::vector<NestPart>& parts) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,16 @@ class PlacementCrew {
   // Returns once every item(i), i < n, has ended: false when one threw (fact 4).
   bool run(std::size_t n, const std::function<void(std::size_t)>& item);
 
+  // run() where the items are worth handing on, else every item on this
+  // thread in turn; false when one threw, as run(). A hand-on costs a wake,
+  // a sleep and the item's data moved to another core's cache, which an item
+  // of a few tens of microseconds (most placements) does not pay back: the
+  // items go to the workers only while the last runs' items averaged
+  // kShareFrom or more, timed where they ran. Starts on this thread.
+  bool run_shared(std::size_t n, const std::function<void(std::size_t)>& item);
+  // Whether run_shared hands items on now (the installer's thread only).
+  bool shares() const;
+
   // On the installing thread, between runs: tells the workers to end without
   // waiting, so their ends overlap the caller's other waits. A later run starts
   // new ones once these are joined; the last are joined when the crew ends.
@@ -85,6 +96,8 @@ class PlacementCrew {
   void top_up();
   void join_workers();  // the owner's thread, workers told to stop
   void work();
+  // Every item on the calling thread in turn, as run() alone.
+  static bool run_here(std::size_t n, const std::function<void(std::size_t)>& item);
   // Claims and runs items of the current job until none is left.
   void drain(const std::function<void(std::size_t)>& item, std::size_t n);
 
@@ -105,8 +118,12 @@ class PlacementCrew {
   std::optional<parallel_detail::WorkerGrant> grant_;  // outlives threads_: released after the joins
   std::size_t topped_up_ = 0;  // workers taken by top_up, beyond grant_; released after the joins
   bool refused_ = false;  // the system refused a thread: the crew asks for no more
+  std::chrono::nanoseconds item_time_{0};  // the owner's; run_shared's running average of an item
   std::vector<std::thread> threads_;
 };
+
+// An item's average time from which run_shared hands items on.
+inline constexpr std::chrono::microseconds kShareFrom{250};
 
 // One where every part is searched in two orientations, three where some may
 // take quarter turns; never more than the processors less two (the caller and

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <latch>
 #include <memory>
@@ -326,6 +328,62 @@ TEST(PlacementMemory, ThreadsAskingAtOnceShareOneBuildOfAnObstacle) {
     }
     EXPECT_EQ(memory.obstacle_count(), 1u);
     EXPECT_EQ(got[0]->outline, Obstacle::from_placed(shape).outline);
+  }
+}
+
+// Threads that miss the memory for one placement at once, as passes side by
+// side do while their orders agree: one searches and the others take its
+// outcome, a place or none; where its search fails nothing is kept, and each
+// searches for itself, getting its own failure, none a stale answer.
+TEST(PlacementMemory, ThreadsAskingAtOnceShareOneSearchOfAPlacement) {
+  enum class Search { places, places_nowhere, fails };
+  struct Case {
+    const char* name;
+    Search search;
+    int searches;  // how many of the threads search
+  };
+  constexpr int kThreads = 5;
+  const Case cases[] = {
+      {"a place", Search::places, 1},
+      {"no place", Search::places_nowhere, 1},
+      {"a failure", Search::fails, kThreads},
+  };
+  const std::vector<PlacedShape> board{wall()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_placement_cache();
+    const PlacementKey key = placement_key(part(1, rect(0, 0, 30, 20)), board, kSettings);
+    PlacedShape place = wall();
+    place.position = {120, 5};
+    std::atomic<int> searched{0};
+    const auto search = [&]() -> Result<std::optional<PlacedShape>, NestError> {
+      ++searched;
+      // Long enough for every thread to miss the memory meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (c.search == Search::fails) return fail(NestError::cancelled());
+      if (c.search == Search::places_nowhere) return std::optional<PlacedShape>{};
+      return std::optional<PlacedShape>{place};
+    };
+    std::vector<std::optional<Result<std::optional<PlacedShape>, NestError>>> got(kThreads);
+    std::latch start(kThreads);
+    {
+      std::vector<std::jthread> threads;
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+          start.arrive_and_wait();
+          got[static_cast<std::size_t>(t)].emplace(remembered_or_searched(key, search));
+        });
+    }
+    EXPECT_EQ(searched.load(), c.searches);
+    for (const auto& outcome : got) {
+      ASSERT_TRUE(outcome);
+      ASSERT_EQ(static_cast<bool>(*outcome), c.search != Search::fails);
+      if (!*outcome) continue;
+      ASSERT_EQ((**outcome).has_value(), c.search == Search::places);
+      if (c.search == Search::places) EXPECT_EQ((***outcome).position, place.position);
+    }
+    const auto stored = lookup_placement(key);
+    EXPECT_EQ(stored.has_value(), c.search != Search::fails);
   }
 }
 

@@ -54,6 +54,48 @@ TEST(PlacementCrew, EveryItemOfEveryJobRunsOnceOnTheCallerOrAWorker) {
   }
 }
 
+// Items of a few tens of microseconds (most placements) cost more handed
+// on than run here: run_shared keeps them on the caller, and hands on items
+// of a millisecond once their time is known. Either way every item runs
+// once, and an item that throws fails the run.
+TEST(PlacementCrew, OnlyItemsLongEnoughToPayForTheHandOnGoToTheWorkers) {
+  const ScopedOverride pinned(set_nest_processor_count_override, 6);
+  struct Case {
+    const char* what;
+    std::chrono::microseconds item;
+    bool handed_on;  // by the last runs
+  };
+  const Case cases[] = {
+      {"short items", std::chrono::microseconds(20), false},
+      {"long items", std::chrono::microseconds(2000), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlacementCrew crew(3);
+    ASSERT_EQ(crew.workers(), 3u);
+    std::set<std::thread::id> late_threads;
+    std::mutex threads_mutex;
+    constexpr int kRuns = 12;
+    for (int job = 0; job < kRuns; ++job) {
+      std::vector<std::atomic<int>> runs(4);
+      const std::function<void(std::size_t)> item = [&](std::size_t i) {
+        runs[i].fetch_add(1);
+        std::this_thread::sleep_for(c.item);
+        std::lock_guard lock(threads_mutex);
+        if (job >= kRuns / 2) late_threads.insert(std::this_thread::get_id());
+      };
+      ASSERT_TRUE(crew.run_shared(runs.size(), item));
+      for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "item " << i << " of job " << job;
+    }
+    EXPECT_EQ(crew.shares(), c.handed_on);
+    EXPECT_EQ(late_threads.size() > 1, c.handed_on);
+    const std::function<void(std::size_t)> throwing = [](std::size_t i) {
+      if (i == 1) throw std::runtime_error("item failed");
+    };
+    EXPECT_FALSE(crew.run_shared(4, throwing));
+  }
+}
+
 // A run returns only once every item has ended, with what the workers wrote
 // there seen by the caller: whether the workers' items outlast the caller's
 // (so the caller sleeps until the last one leaves) or

@@ -338,8 +338,10 @@ struct Workshop {
   }
 
   // A design of our own beside the example: many small items (120 tags, 60
-  // keychains, 30 plates) and a project box 520 wide, on a 900 x 600 board.
-  std::optional<std::string> open_own() {
+  // keychains, 30 plates) and a project box 520 wide, on a 900 x 600 board;
+  // with `laser`, cut on a laser, whose kerf is the cut's width and so moves
+  // every spacing.
+  std::optional<std::string> open_own(bool laser = false) {
     const auto created = http->request(boost::beast::http::verb::post, "/designs");
     if (created.status != 201) return "the new design answered " + std::to_string(created.status);
     id = nlohmann::json::parse(created.body, nullptr, false).value("id", "");
@@ -347,7 +349,12 @@ struct Workshop {
     stock_id.clear();
     board_width = 900;
     board_length = 600;
-    if (auto failed = set_board_now({{"SHEET_W", board_width}, {"SHEET_L", board_length}}); failed) return failed;
+    keep_stock = 3;
+    kerf = 0.2;
+    nlohmann::json board = {{"SHEET_W", board_width}, {"SHEET_L", board_length}, {"KEEP_STOCK", keep_stock},
+                            {"KERF", kerf}};
+    if (laser) board["MACHINING"] = "laser";
+    if (auto failed = set_board_now(board); failed) return failed;
     struct Add {
       const char* product;
       int quantity;
@@ -378,11 +385,21 @@ struct Workshop {
     return sizing();
   }
 
+  // The last edit's PATCH, from the request to its answer (the design's
+  // answer with every item's readouts), the nest aside.
+  double edit_ms = 0;
+
+  bench::BenchAnswer timed_patch(const std::string& path, const std::string& body) {
+    const auto asked = std::chrono::steady_clock::now();
+    auto answer = http->request(boost::beast::http::verb::patch, path, body);
+    edit_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    return answer;
+  }
+
   // The default stock's parameters patched, without waiting for the nest.
   std::optional<std::string> set_board_now(const nlohmann::json& values) {
     const std::string path = stock_id.empty() ? "/designs/" + id + "/stock" : "/designs/" + id + "/stocks/" + stock_id;
-    const auto patched =
-        http->request(boost::beast::http::verb::patch, path, nlohmann::json{{"patch", values}}.dump());
+    const auto patched = timed_patch(path, nlohmann::json{{"patch", values}}.dump());
     if (patched.status != 200) return "the edit answered " + std::to_string(patched.status) + ": " + patched.body;
     return std::nullopt;
   }
@@ -422,15 +439,14 @@ struct Workshop {
 
   // An item's quantity.
   std::optional<std::string> set_quantity(const std::string& item, double quantity) {
-    const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/items/" + item,
-                                       nlohmann::json{{"quantity", std::llround(quantity)}}.dump());
+    const auto patched =
+        timed_patch("/designs/" + id + "/items/" + item, nlohmann::json{{"quantity", std::llround(quantity)}}.dump());
     if (patched.status != 200) return "the edit answered " + std::to_string(patched.status) + ": " + patched.body;
     return sizing();
   }
 
   std::optional<std::string> set_box_width(double width) {
-    const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/items/" + box,
-                                       nlohmann::json{{"params", {{"W", width}}}}.dump());
+    const auto patched = timed_patch("/designs/" + id + "/items/" + box, nlohmann::json{{"params", {{"W", width}}}}.dump());
     if (patched.status != 200) return "the edit answered " + std::to_string(patched.status) + ": " + patched.body;
     return sizing();
   }
@@ -468,7 +484,7 @@ struct Steps {
 };
 
 // Which design the edits go to: the example, or our own (Workshop::open_own).
-enum class Design { example, own };
+enum class Design { example, own, own_laser };
 
 const Steps kWider{Edited::box_width, 0.5, 0};
 const Steps kNarrower{Edited::box_width, -3, 0};
@@ -484,6 +500,8 @@ const Steps kBoardNarrower{Edited::board_width, -5, -0.25};
 const Steps kNarrowerHalf{Edited::box_width, -0.5, -0.125};
 const Steps kWiderSpacing{Edited::keep_stock, 0.1, 0.1};
 const Steps kWiderKerf{Edited::kerf, 0.01, 0};
+const Steps kWiderSpacing3{Edited::keep_stock, 0.3, -0.05};
+const Steps kNarrowerKerf{Edited::kerf, -0.01, -0.005};
 const Steps kMoreBins{Edited::bins_quantity, 1, 0};
 const Steps kMoreTags{Edited::tags_quantity, 1, 0};
 const Steps kFewerBins{Edited::bins_quantity, -1, 0};
@@ -535,13 +553,17 @@ double first_value(const Workshop& shop, Edited edited) {
 // `cpu_median_ms` is the processor time of every thread of the process over
 // the same span, the median over the edits: what a re-nest costs a machine
 // whose other processors are busy, where wall time no longer shows it.
+// `edit_median_ms` is the edit's PATCH alone, to its answer: the rebuild and
+// the design's answer, the nest running behind it.
 void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design design) {
   const bool back = steps.back;
   // Each series on a server as fresh as a new process's: nothing of an earlier
   // series' nests is kept.
   nest::clear_nest_caches();
   Workshop shop;
-  const auto open = [design](Workshop& w) { return design == Design::own ? w.open_own() : w.open(); };
+  const auto open = [design](Workshop& w) {
+    return design == Design::example ? w.open() : w.open_own(design == Design::own_laser);
+  };
   if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
   if (auto failed = open(shop); failed) return state.SkipWithError(failed->c_str());
   const double first = first_value(shop, steps.edited);
@@ -551,6 +573,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design de
       if (auto failed = shop.set_box_width(w); failed) return state.SkipWithError(failed->c_str());
   std::vector<double> ms;
   std::vector<double> cpu_ms;
+  std::vector<double> edit_ms;  // the PATCH alone, to its answer
   std::uint64_t digest = 1469598103934665603ull;
   // New values go on from where the last repetition stopped: the placement
   // memory is the process's, so a value met in an earlier repetition would
@@ -576,6 +599,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design de
     state.SetIterationTime(took);
     ms.push_back(took * 1000);
     cpu_ms.push_back(1000.0 * static_cast<double>(cpu_end - cpu_start) / CLOCKS_PER_SEC);
+    edit_ms.push_back(shop.edit_ms);
     widths.push_back(width);
     outcomes.emplace_back(shop.boards, shop.unplaced);
     // Outside the timed span: the iteration time is set by hand above.
@@ -586,6 +610,8 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design de
   if (!cpu_ms.empty()) {
     std::sort(cpu_ms.begin(), cpu_ms.end());
     state.counters["cpu_median_ms"] = cpu_ms[cpu_ms.size() / 2];
+    std::sort(edit_ms.begin(), edit_ms.end());
+    state.counters["edit_median_ms"] = edit_ms[edit_ms.size() / 2];
   }
   if (!back) {
     Workshop scratch;
@@ -650,6 +676,18 @@ KOLVO_DESIGN_STEPS(one_fewer_tag, kFewerTags, Design::example, 8)
 KOLVO_DESIGN_STEPS(one_more_box, kMoreBoxes, Design::example, 6)
 KOLVO_DESIGN_STEPS(own_one_more_tag, kMoreTags, Design::own, 12)
 KOLVO_DESIGN_STEPS(own_one_fewer_tag, kFewerTags, Design::own, 12)
+// The spacing and kerf beside those: the spacing 0.3 mm at a time (3.25 to
+// 4.45 mm), the kerf narrower as well as wider, on the example and on our own
+// design, routed and cut on a laser (where the kerf is the cut's width, so
+// every piece is spaced anew).
+KOLVO_DESIGN_STEPS(new_spacings_3, kWiderSpacing3, Design::example, 5)
+KOLVO_DESIGN_STEPS(new_narrower_kerfs, kNarrowerKerf, Design::example, 12)
+KOLVO_DESIGN_STEPS(own_new_spacings, kWiderSpacing, Design::own, 12)
+KOLVO_DESIGN_STEPS(own_new_spacings_3, kWiderSpacing3, Design::own, 5)
+KOLVO_DESIGN_STEPS(own_new_kerfs, kWiderKerf, Design::own, 12)
+KOLVO_DESIGN_STEPS(laser_new_spacings, kWiderSpacing, Design::own_laser, 12)
+KOLVO_DESIGN_STEPS(laser_new_kerfs, kWiderKerf, Design::own_laser, 12)
+KOLVO_DESIGN_STEPS(laser_new_narrower_kerfs, kNarrowerKerf, Design::own_laser, 12)
 
 // The example opened as a new design, the nest engine's process-wide caches
 // emptied first: from the load to its sizing answered. Counters: the first

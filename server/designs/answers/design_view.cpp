@@ -4,13 +4,16 @@
 #include <cstddef>
 #include <limits>
 #include <shared_mutex>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "api_model/cam_settings_writer.h"
 #include "base/float_text.h"
 #include "base/log.h"
+#include "base/parallel_map.h"
 #include "base/saturate.h"
 #include "base/unicode.h"
 #include "design/item_check.h"
@@ -248,9 +251,22 @@ DesignView design_view_of(const std::string& id, const DesignState& state) {
   view.revision = saturated_i32(state.revision);
   view.stock = param_set_to_json(state.stocks.default_params);
   view.stocks = stock_views(state.stocks);
-  view.items.reserve(state.items.size());
   const HostIds hosts = host_ids(state);
-  for (std::size_t at = 0; at < state.items.size(); ++at) view.items.push_back(item_view(state, at, hosts));
+  // Side by side: after a stock edit every item's readouts, warnings and own
+  // board are worked out again, and one after another they took most of the
+  // answer's time. Each item reads the locked state only.
+  std::vector<std::size_t> positions(state.items.size());
+  for (std::size_t at = 0; at < positions.size(); ++at) positions[at] = at;
+  Result<std::vector<DesignItem>> items = parallel_map(
+      std::span<const std::size_t>(positions), [&](std::size_t at) { return item_view(state, at, hosts); });
+  if (items) {
+    view.items = std::move(*items);
+  } else {
+    // A thread threw: once more on this thread, so the failure leaves the
+    // view as it always did.
+    view.items.reserve(state.items.size());
+    for (std::size_t at = 0; at < state.items.size(); ++at) view.items.push_back(item_view(state, at, hosts));
+  }
   view.cam = effective_cam_settings(state);
   view.kept_aside = kept_aside_entries(state);
   if (state.file_path) view.file = unicode::lossy_utf8(*state.file_path);

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/parallel_map.h"
 #include "geometry/polygon.h"
 #include "job/piece_cache.h"
 #include "product/defined_pack.h"
@@ -30,6 +32,7 @@
 #include "server/designs/state/item_body.h"
 #include "server/designs/stocks/design_stocks.h"
 #include "server/events/tests/silent_events.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::server {
 namespace piece_cache_edits_test {
@@ -249,6 +252,59 @@ TEST_F(PieceCacheEdits, ABoardSizeEditBuildsNoItemThatNeverReadsIt) {
     auto [kept, fresh] = kept_and_fresh();
     EXPECT_TRUE(kept == fresh);
   }
+}
+
+// After a stock edit the answer works out every item's readouts, warnings and
+// own board again, side by side: each item's stand in the design's order and
+// are its own (every tray's readout is its own length's), at one processor as
+// at several, and a new spacing or kerf gives each its readouts anew.
+TEST_F(PieceCacheEdits, TheAnswerAfterAStockEditGivesEachItemItsOwnReadoutsInOrder) {
+  for (int i = 0; i < 7; ++i) {
+    design::JobItem item;
+    item.product = tray;
+    item.order = "1";
+    item.params.set("SIZE", "custom");
+    item.params.set("L", 150.0 + 10.0 * i);
+    auto added = add_item_and_rebuild(session, std::move(item));
+    ASSERT_TRUE(added) << added.error().text();
+  }
+  struct Case {
+    nlohmann::ordered_json patch;
+    unsigned processors;
+  };
+  const std::vector<Case> cases = {
+      {{{"KEEP_STOCK", 3.7}}, 4}, {{{"KERF", 0.23}}, 4}, {{{"KEEP_STOCK", 4.1}}, 1},
+      {{{"KERF", 0.27}}, 1},      {{{"KEEP_STOCK", 3.7}, {"KERF", nullptr}}, 1},
+  };
+  std::vector<std::string> answers;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.patch.dump() + " at " + std::to_string(row.processors) + " processors");
+    const test_support::ScopedOverride processors(set_processor_count_override, row.processors);
+    const EditResult<> edited = rebuild_session_with_settings(session, row.patch);
+    ASSERT_TRUE(edited) << edited.error().text();
+    const DesignView view = build_design_view(*session);
+    std::vector<std::string> ids;
+    {
+      std::shared_lock lock(session->mutex);
+      for (const StoredItem& item : session->state.items) ids.push_back(item.id);
+    }
+    ASSERT_EQ(view.items.size(), ids.size());
+    for (std::size_t at = 0; at < ids.size(); ++at) {
+      EXPECT_EQ(view.items[at].id, ids[at]);
+      if (view.items[at].product != "tray" || !view.items[at].params.contains("L")) continue;
+      const double length = view.items[at].params.value("L", 0.0);
+      const std::string outside = std::to_string(static_cast<int>(length)) + " ×";
+      ASSERT_FALSE(view.items[at].readouts.empty());
+      EXPECT_TRUE(view.items[at].readouts.front().value.starts_with(outside))
+          << view.items[at].readouts.front().value << " for a tray " << length << " long";
+    }
+    Result<std::string> written = write_design(view);
+    ASSERT_TRUE(written);
+    answers.push_back(*written);
+  }
+  // The first stock again, now at one processor: the same items.
+  const auto items_of = [](const std::string& answer) { return nlohmann::json::parse(answer)["items"]; };
+  EXPECT_EQ(items_of(answers.front()), items_of(answers.back()));
 }
 
 TEST_F(PieceCacheEdits, ReadersDuringAnEditBurstSeeWholeRevisions) {

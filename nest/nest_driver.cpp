@@ -5,6 +5,7 @@
 
 #include "base/float_text.h"
 #include "nest/nest_search.h"
+#include "nest/search/nest_caches.h"
 #include "nest/search/pairs.h"
 
 namespace kolvo::nest {
@@ -64,6 +65,7 @@ Result<NestResult, NestError> nest_parts_on_boards(const std::vector<NestPart>& 
   auto work = make_work_list(parts, options.spacing);
   if (!work) return fail(work.error());
   auto found = nest_search(parts, work->items, work->pairs, settings, options.keep_outs);
+  settle_kept_shapes();
   if (!found) return fail(found.error());
   NestResult result;
   for (const std::vector<PlacedShape>& board : found->boards) {

@@ -1,5 +1,7 @@
 #include "nest/search/nest_caches.h"
 
+#include <atomic>
+
 #include "nest/search/board.h"
 #include "nest/search/carried_caches.h"
 #include "nest/search/pairs.h"
@@ -16,6 +18,24 @@ void clear_nest_caches() {
   clear_area_free_shapes();
   clear_transform_memo();
   clear_carried_caches();
+}
+
+namespace {
+
+std::atomic<std::size_t> kept_shape_bound{kKeptShapeBytes};
+
+}  // namespace
+
+std::size_t kept_shape_bytes() { return prepared_shape_bytes() + area_free_shape_bytes(); }
+
+std::optional<std::size_t> set_kept_shape_bytes_bound(std::optional<std::size_t> bytes) {
+  return kept_shape_bound.exchange(bytes.value_or(kKeptShapeBytes));
+}
+
+void settle_kept_shapes() {
+  if (kept_shape_bytes() <= kept_shape_bound.load()) return;
+  clear_prepared_shapes();
+  clear_area_free_shapes();
 }
 
 }  // namespace kolvo::nest

@@ -153,8 +153,19 @@ Bounds ring_bounds(const Ring& points) {
 }
 
 const ContactSampling& ContactSamplingOnce::sampling() const {
-  std::call_once(made_, [this] { sampling_ = contact_sampling(points_, spacing_); });
+  std::call_once(made_, [this] {
+    sampling_ = contact_sampling(points_, spacing_);
+    done_.store(true, std::memory_order_release);
+  });
   return sampling_;
+}
+
+std::size_t ContactSamplingOnce::bytes() const {
+  std::size_t bytes = sizeof(*this) + ring_bytes(points_);
+  if (done_.load(std::memory_order_acquire))
+    bytes += sampling_.samples.capacity() * sizeof(ContactSample) +
+             (sampling_.groups.capacity() + sampling_.blocks.capacity()) * sizeof(ContactGroup);
+  return bytes;
 }
 
 const Bounds& OutlineCore::core() const {
@@ -534,6 +545,35 @@ std::size_t area_free_shape_count() {
   AreaFreeShapes& store = area_free_shapes();
   std::lock_guard lock(store.mutex);
   return store.map.size();
+}
+
+std::size_t area_free_shape_bytes() {
+  AreaFreeShapes& store = area_free_shapes();
+  std::lock_guard lock(store.mutex);
+  std::size_t bytes = 0;
+  store.map.each([&bytes](const auto& entry) {
+    if (entry.second) bytes += part_shape_bytes(*entry.second);
+  });
+  return bytes;
+}
+
+std::size_t ring_bytes(const Ring& ring) { return ring.capacity() * sizeof(Point) + sizeof(Ring); }
+
+std::size_t bands_bytes(const EdgeBands& bands) {
+  return bands.edges.capacity() * sizeof(Edge) + bands.starts.capacity() * sizeof(std::uint32_t) +
+         (bands.band_min_x.capacity() + bands.band_max_x.capacity()) * sizeof(double);
+}
+
+std::size_t part_shape_bytes(const PartShape& shape) {
+  std::size_t bytes = sizeof(PartShape);
+  for (const Ring* ring : {&shape.points, &shape.collision_points, &shape.collision_rising,
+                           &shape.collision_leftmost, &shape.in_hole_points})
+    bytes += ring_bytes(*ring);
+  bytes += bands_bytes(shape.collision_bands) + bands_bytes(shape.collision_columns);
+  for (const Ring& hole : shape.holes) bytes += ring_bytes(hole);
+  if (shape.outline_core) bytes += sizeof(OutlineCore) + ring_bytes(shape.outline_core->points());
+  if (shape.contact) bytes += shape.contact->bytes();
+  return bytes;
 }
 
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,

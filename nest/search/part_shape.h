@@ -128,11 +128,14 @@ class ContactSamplingOnce {
  public:
   ContactSamplingOnce(Ring points, double spacing) : points_(std::move(points)), spacing_(spacing) {}
   const ContactSampling& sampling() const;
+  // What it holds: its ring, and the sampling once made.
+  std::size_t bytes() const;
 
  private:
   Ring points_;
   double spacing_;
   mutable std::once_flag made_;
+  mutable std::atomic<bool> done_{false};
   mutable ContactSampling sampling_;
 };
 
@@ -299,6 +302,16 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
 // spacing and in-hole clearance on another area copies it, the same to the bit.
 void clear_area_free_shapes();
 std::size_t area_free_shape_count();
+// What the kept shapes hold (part_shape_bytes of each).
+std::size_t area_free_shape_bytes();
+
+// The bytes a ring or bands hold: their elements' capacity and the vectors.
+std::size_t ring_bytes(const Ring& ring);
+std::size_t bands_bytes(const EdgeBands& bands);
+// What a shape holds: its rings, bands and contact sampling as made by now,
+// and its holes' rings (shared with the shape's copies, counted with each, so
+// that a bound on the count holds whatever outlives one copy).
+std::size_t part_shape_bytes(const PartShape& shape);
 
 // What a first, cheap pass may nest in place of the part: the part with its
 // outline's bounding box as outline (holes and flags kept), where the outline

@@ -19,13 +19,6 @@ PlacementMemory& process_memory() {
 
 thread_local std::shared_ptr<PlacementMemory> installed;
 
-std::size_t ring_bytes(const Ring& ring) { return ring.capacity() * sizeof(Point) + sizeof(Ring); }
-
-std::size_t bands_bytes(const EdgeBands& bands) {
-  return bands.edges.capacity() * sizeof(Edge) + bands.starts.capacity() * sizeof(std::uint32_t) +
-         (bands.band_min_x.capacity() + bands.band_max_x.capacity()) * sizeof(double);
-}
-
 }  // namespace
 
 std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome) {

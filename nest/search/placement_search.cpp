@@ -164,6 +164,16 @@ std::size_t prepared_shape_count() {
   return cache.map.size();
 }
 
+std::size_t prepared_shape_bytes() {
+  PreparedShapes& cache = prepared_shapes();
+  std::lock_guard lock(cache.mutex);
+  std::size_t bytes = 0;
+  cache.map.each([&bytes](const std::shared_ptr<const PartShape>& shape) {
+    if (shape) bytes += part_shape_bytes(*shape);
+  });
+  return bytes;
+}
+
 void ShapeCacheMap::put_back(const Key& key, ShapeSearchCache cache) {
   caches.insert_or_assign(key, std::move(cache));
   last_searched.insert_or_assign(key, ++searches);

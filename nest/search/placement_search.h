@@ -91,6 +91,8 @@ bool congruent(const PartShape& a, const PartShape& b);
 void clear_prepared_shapes();
 // Known misfits included.
 std::size_t prepared_shape_count();
+// What the prepared shapes hold (part_shape_bytes of each).
+std::size_t prepared_shape_bytes();
 // Contact score per millimetre the pile grows along the area's longer side.
 inline constexpr double kGrowthWeight = 4.0;
 // How far along the area's longer side (x when the extents are equal) the

@@ -50,6 +50,13 @@ class TwoGenerations {
 
   std::size_t size() const { return newer_.size() + older_.size(); }
 
+  // `visit(value)` for every entry of both generations.
+  template <class Visit>
+  void each(Visit visit) const {
+    for (const auto& entry : newer_) visit(entry.second);
+    for (const auto& entry : older_) visit(entry.second);
+  }
+
  private:
   void make_room() {
     if (newer_.size() < half_) return;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "base/cancellation.h"
@@ -14,6 +15,7 @@
 #include "nest/search/pairs.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
+#include "nest/search/placement_search.h"
 #include "nest/search/worker_pool.h"
 #include "nest/strip_compact.h"
 #include "nest/strip_end.h"
@@ -103,6 +105,57 @@ TEST(MakeWorkList, FiveLShapesGiveTwoPairsAndOneSingle) {
   EXPECT_TRUE(problems.empty()) << joined(problems);
   ASSERT_EQ(nested->boards.size(), 1u);
   EXPECT_EQ(nested->boards[0].placements.size(), 5u);
+}
+
+// The shapes a nest prepares (one per part, turn and settings, a vented
+// part's with every vent) are kept for the next nest while they are few; past
+// the bound none is left once every part is placed, as they would otherwise
+// stay for as long as the design is open. Kept or not, the layout is the same.
+TEST(NestPartsOnBoards, KeepsItsPreparedShapesForTheNextNestOnlyWithinTheBound) {
+  std::vector<NestPart> parts;
+  for (std::int32_t i = 0; i < 6; ++i) {
+    std::vector<Polygon> vents;
+    for (int h = 0; h < 12; ++h) vents.push_back(rect(10 + 12.0 * h, 10, 6, 6));
+    parts.push_back(part(i, rect(0, 0, 170 + i, 40), std::move(vents)));
+  }
+  NestOptions options;
+  options.board_width = 400;
+  options.board_length = 250;
+  options.spacing = 3;
+  options.in_hole_clearance = 3;
+  options.spacing_b = 3;
+  struct Row {
+    const char* what;
+    std::optional<std::size_t> bound;
+    bool kept;
+  };
+  const Row rows[] = {{"within the bound", std::nullopt, true},
+                      {"past a bound of a kilobyte", std::size_t{1024}, false},
+                      {"past a bound of nothing", std::size_t{0}, false}};
+  std::optional<std::vector<NestBoard>> first;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    clear_nest_caches();
+    const ScopedOverride<std::optional<std::size_t>> bound(set_kept_shape_bytes_bound, row.bound);
+    auto nested = nest_parts_on_boards(parts, options);
+    ASSERT_TRUE(nested);
+    const auto problems = layout_check::check_layout(parts, options, *nested);
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+    if (row.kept) {
+      EXPECT_GT(prepared_shape_count(), 0u);
+      EXPECT_GT(kept_shape_bytes(), 1024u);
+      EXPECT_LE(kept_shape_bytes(), kKeptShapeBytes);
+    } else {
+      EXPECT_EQ(prepared_shape_count(), 0u);
+      EXPECT_EQ(area_free_shape_count(), 0u);
+      EXPECT_EQ(kept_shape_bytes(), 0u);
+    }
+    if (!first) first = nested->boards;
+    ASSERT_EQ(nested->boards.size(), first->size());
+    for (std::size_t b = 0; b < first->size(); ++b)
+      EXPECT_EQ(nested->boards[b].placements, (*first)[b].placements) << "board " << b;
+  }
+  clear_nest_caches();
 }
 
 TEST(NestPartsOnBoards, RefusesBoardsWithoutAFiniteSize) {

@@ -265,27 +265,15 @@ struct BoardUseKey {
     const geometry::Polygon* outline = nullptr;
     const std::vector<geometry::Polygon>* holes = nullptr;
   };
-  struct Cut {
-    geometry::Polygon outline;
-    std::vector<geometry::Polygon> holes;
-  };
   std::uint64_t width = 0;
   std::uint64_t length = 0;
   std::uint64_t gap = 0;
   std::vector<Piece> pieces;
   std::size_t hash = 0;
-  std::vector<Cut> owned;  // a kept key's own copies, which its pieces point at
-
-  // The key made to own what it points at (a buffer that moves with it).
-  void own() {
-    owned.clear();
-    owned.reserve(pieces.size());
-    for (Piece& piece : pieces) {
-      owned.push_back({*piece.outline, *piece.holes});
-      piece.outline = &owned.back().outline;
-      piece.holes = &owned.back().holes;
-    }
-  }
+  // The built parts the pieces point into, held (never copied: a kept key
+  // would otherwise hold a second copy of every placed part's outline and
+  // holes, a vented design's largest data beside the parts themselves).
+  std::vector<std::shared_ptr<const part::PartGeometry>> held;
 };
 
 bool same_cut(const BoardUseKey::Piece& a, const BoardUseKey::Piece& b) {
@@ -317,11 +305,13 @@ std::optional<BoardUseKey> board_use_key(const job::JobNest& nest, const nest::N
   mix(seed, key.length);
   mix(seed, key.gap);
   key.pieces.reserve(board.placements.size());
+  key.held.reserve(board.placements.size());
   for (const nest::Placement& p : board.placements) {
     if (p.part < 0 || static_cast<std::size_t>(p.part) >= nest.parts.size()) return std::nullopt;
     const std::shared_ptr<const part::PartGeometry>& geometry = nest.parts[static_cast<std::size_t>(p.part)].geometry;
     if (geometry == nullptr) return std::nullopt;
     key.pieces.push_back({bits_of(p.x), bits_of(p.y), p.turns, &geometry->outline, &geometry->holes});
+    if (key.held.empty() || key.held.back() != geometry) key.held.push_back(geometry);
     mix(seed, bits_of(p.x));
     mix(seed, bits_of(p.y));
     mix(seed, static_cast<std::uint64_t>(p.turns));
@@ -339,8 +329,8 @@ std::optional<BoardUseKey> board_use_key(const job::JobNest& nest, const nest::N
 
 // The boards measured lately: after an edit most boards of the re-nest are
 // those of a nest before it (all of them when a value goes back), and their
-// use is the same to the bit. Bounded in boards; each entry keeps copies of
-// its pieces' outlines and holes.
+// use is the same to the bit. Bounded in boards; each entry holds its
+// pieces' built parts.
 class BoardUseMemo {
  public:
   static constexpr std::size_t kBoards = 48;
@@ -357,7 +347,6 @@ class BoardUseMemo {
   }
 
   void keep(BoardUseKey key, double use) {
-    key.own();
     std::lock_guard lock(mutex_);
     kept_.emplace_front(std::move(key), use);
     if (kept_.size() > kBoards) kept_.pop_back();

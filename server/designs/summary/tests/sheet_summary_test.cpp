@@ -308,6 +308,44 @@ TEST(SheetSummary, AKeptBoardAnswersOnlyForTheSameCutsAtTheSameCorners) {
   clear_board_use_memo();
 }
 
+// A kept board holds its pieces' built parts rather than copies of their
+// outlines and holes (a vented design's boards would otherwise keep a second
+// copy of every part), and still answers once the nest that made it is gone.
+TEST(SheetSummary, AKeptBoardHoldsItsPiecesPartsAndOutlivesTheirNest) {
+  const part::PartGeometry frame = holed_frame();
+  auto made = std::make_shared<const part::PartGeometry>(frame);
+  std::vector<double> first_use;
+  clear_board_use_memo();
+  {
+    job::JobNest nest;
+    nest.parts = {{"1", "1/frame#0", made, nullptr}};
+    nest.boards = {{{{5, 5, 0, 0}}, {}}};
+    nest.sheet.width = 200;
+    nest.sheet.length = 150;
+    nest.sheet.keep_stock = 4;
+    const long before = made.use_count();
+    const Result<api_model::SheetSummary> measured = nest_sheet_summary(nest);
+    ASSERT_TRUE(measured) << measured.error().message;
+    first_use = measured->board_use;
+    EXPECT_GT(made.use_count(), before) << "the kept board copied the part instead of holding it";
+  }
+  const std::weak_ptr<const part::PartGeometry> held = made;
+  made.reset();
+  EXPECT_FALSE(held.expired()) << "the kept board let go of the part its key points into";
+  // A rebuild's new copy of the same cut finds the kept board (read through the held part).
+  job::JobNest again;
+  again.parts = {{"1", "1/frame#0", std::make_shared<const part::PartGeometry>(frame), nullptr}};
+  again.boards = {{{{5, 5, 0, 0}}, {}}};
+  again.sheet.width = 200;
+  again.sheet.length = 150;
+  again.sheet.keep_stock = 4;
+  const Result<api_model::SheetSummary> kept = nest_sheet_summary(again);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->board_use, first_use);
+  clear_board_use_memo();
+  EXPECT_TRUE(held.expired());
+}
+
 TEST(SheetSummary, CountsSaturate) {
   job::JobNest nest;
   nest.sheet.width = 10;

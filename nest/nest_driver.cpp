@@ -1,7 +1,11 @@
 #include "nest/nest_driver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "base/float_text.h"
 #include "nest/nest_search.h"
@@ -22,7 +26,112 @@ Result<void, NestError> check_board_size(const NestOptions& options) {
   return {};
 }
 
+// The boxes of the request's parts, in every turn each may take, cut to those
+// no other is within in both extents: sorted by width, their heights fall.
+std::vector<std::pair<double, double>> smallest_boxes(const std::vector<NestPart>& parts) {
+  std::vector<std::pair<double, double>> boxes;
+  boxes.reserve(2 * parts.size());
+  for (const NestPart& p : parts) {
+    if (!p.outline) continue;
+    const geometry::Rect& b = p.outline->bounds();
+    const double w = b.max_x - b.min_x, h = b.max_y - b.min_y;
+    if (!std::isfinite(w) || !std::isfinite(h)) continue;  // refused by the search itself
+    boxes.emplace_back(w, h);
+    if (p.may_quarter_turn) boxes.emplace_back(h, w);
+  }
+  std::sort(boxes.begin(), boxes.end());
+  std::vector<std::pair<double, double>> front;
+  for (const auto& box : boxes)
+    if (front.empty() || box.second < front.back().second) front.push_back(box);
+  return front;
+}
+
+// Whether some box of the front is within w x h (a micrometre's slack kept
+// on the side of holding; a hole of no finite size is kept).
+bool holds_a_box(const std::vector<std::pair<double, double>>& front, double w, double h) {
+  constexpr double kSlack = 1e-3;
+  if (!std::isfinite(w) || !std::isfinite(h)) return true;  // kept as it came: nothing is sure of it
+  const auto past = std::upper_bound(front.begin(), front.end(), w + kSlack,
+                                     [](double width, const std::pair<double, double>& box) { return width < box.first; });
+  // The widest box within the width is the lowest of those.
+  return past != front.begin() && std::prev(past)->second <= h + kSlack;
+}
+
+// The kept holes of each list cut before, so that a later nest of the same
+// parts (every re-nest) gets the same list again: the nest's memories of
+// shapes and digests know a part's polygons by their addresses. An entry
+// holds its list of kept holes, not the list it was cut from; those whose
+// list has gone are dropped once there are many.
+struct IdleHoleMemo {
+  struct Entry {
+    std::weak_ptr<const std::vector<geometry::Polygon>> source;
+    std::vector<bool> holding;
+    std::shared_ptr<const std::vector<geometry::Polygon>> holes;
+  };
+  std::mutex mutex;
+  std::unordered_map<const std::vector<geometry::Polygon>*, Entry> map;
+};
+
+constexpr std::size_t kIdleHoleMemoSweep = 1024;
+
+IdleHoleMemo& idle_hole_memo() {
+  static auto* memo = new IdleHoleMemo;  // read up to the end of the process
+  return *memo;
+}
+
+// The shared empty list, for the parts every hole of which is idle.
+const std::shared_ptr<const std::vector<geometry::Polygon>>& no_holes() {
+  static const auto* none = new std::shared_ptr<const std::vector<geometry::Polygon>>(
+      std::make_shared<const std::vector<geometry::Polygon>>());
+  return *none;
+}
+
+std::shared_ptr<const std::vector<geometry::Polygon>> holding_holes(
+    const std::shared_ptr<const std::vector<geometry::Polygon>>& holes,
+    const std::vector<std::pair<double, double>>& front) {
+  std::vector<bool> holding(holes->size());
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < holes->size(); ++i) {
+    const geometry::Rect& b = (*holes)[i].bounds();
+    holding[i] = holds_a_box(front, b.max_x - b.min_x, b.max_y - b.min_y);
+    count += holding[i] ? 1 : 0;
+  }
+  if (count == holes->size()) return holes;
+  if (count == 0) return no_holes();
+  IdleHoleMemo& memo = idle_hole_memo();
+  {
+    std::lock_guard lock(memo.mutex);
+    const auto at = memo.map.find(holes.get());
+    if (at != memo.map.end() && at->second.source.lock() == holes && at->second.holding == holding)
+      return at->second.holes;
+  }
+  std::vector<geometry::Polygon> kept;
+  kept.reserve(count);
+  for (std::size_t i = 0; i < holes->size(); ++i)
+    if (holding[i]) kept.push_back((*holes)[i]);
+  auto made = std::make_shared<const std::vector<geometry::Polygon>>(std::move(kept));
+  std::lock_guard lock(memo.mutex);
+  if (memo.map.size() >= kIdleHoleMemoSweep)
+    std::erase_if(memo.map, [](const auto& entry) { return entry.second.source.expired(); });
+  memo.map.insert_or_assign(holes.get(), IdleHoleMemo::Entry{holes, std::move(holding), made});
+  return made;
+}
+
 }  // namespace
+
+std::vector<NestPart> without_idle_holes(const std::vector<NestPart>& parts) {
+  const std::vector<std::pair<double, double>> front = smallest_boxes(parts);
+  // Copies of one part share their holes: each list is cut once.
+  std::unordered_map<const std::vector<geometry::Polygon>*, std::shared_ptr<const std::vector<geometry::Polygon>>> cut;
+  std::vector<NestPart> out = parts;
+  for (NestPart& p : out) {
+    if (!p.holes || p.holes->empty()) continue;
+    auto [at, added] = cut.try_emplace(p.holes.get());
+    if (added) at->second = holding_holes(p.holes, front);
+    p.holes = at->second;
+  }
+  return out;
+}
 
 Result<WorkList, NestError> make_work_list(const std::vector<NestPart>& parts, double spacing) {
   std::unordered_map<ShapeKey, std::size_t, ShapeKeyHash> group_of;
@@ -62,9 +171,10 @@ SearchSettings search_settings_of(const NestOptions& options) {
 Result<NestResult, NestError> nest_parts_on_boards(const std::vector<NestPart>& parts, const NestOptions& options) {
   if (auto sized = check_board_size(options); !sized) return fail(sized.error());
   const SearchSettings settings = search_settings_of(options);
-  auto work = make_work_list(parts, options.spacing);
+  const std::vector<NestPart> searched = without_idle_holes(parts);
+  auto work = make_work_list(searched, options.spacing);
   if (!work) return fail(work.error());
-  auto found = nest_search(parts, work->items, work->pairs, settings, options.keep_outs);
+  auto found = nest_search(searched, work->items, work->pairs, settings, options.keep_outs);
   settle_kept_shapes();
   if (!found) return fail(found.error());
   NestResult result;

@@ -31,7 +31,17 @@ struct WorkList {
 // are. Fails when the pair analysis or a pair rectangle fails.
 Result<WorkList, NestError> make_work_list(const std::vector<NestPart>& parts, double spacing);
 
-// On as few boards of the options' size as the search finds. A board length or
+// The parts with only the holes some part of theirs could stand in: a hole is
+// left out when every part's bounding box, in every turn it may take, is wider
+// or taller than the hole's. No part can stand in such a hole, and one over it
+// would cross the material around it, so to the search it is material: a
+// vented panel's hundreds of vents would otherwise be carried, copied and
+// tested in every shape and obstacle of the nest for nothing. Copies of one
+// part keep sharing one list of holes.
+std::vector<NestPart> without_idle_holes(const std::vector<NestPart>& parts);
+
+// On as few boards of the options' size as the search finds, the idle holes
+// left out (without_idle_holes). A board length or
 // width not finite is refused (an input failure); a cancelled token installed
 // by the caller gives Cancelled once a part is tried. No placement has a
 // negative id; every unplaced id is the request's.

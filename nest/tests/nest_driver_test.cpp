@@ -158,6 +158,79 @@ TEST(NestPartsOnBoards, KeepsItsPreparedShapesForTheNextNestOnlyWithinTheBound) 
   clear_nest_caches();
 }
 
+// A hole is left to the search only while some part of the request could
+// stand in it, in a turn it may take; the rest are material to the search.
+// Copies share their kept holes, and a later nest of the same parts gets the
+// same list again (the nest's memories know polygons by their addresses).
+TEST(WithoutIdleHoles, KeepsTheHolesSomePartCouldStandIn) {
+  std::vector<Polygon> holes;
+  for (int h = 0; h < 8; ++h) holes.push_back(rect(10 + 10.0 * h, 10, 6, 6));  // vents
+  holes.push_back(rect(10, 40, 40, 40));   // takes the small plate
+  holes.push_back(rect(60, 40, 20, 35));   // takes the strip turned only
+  holes.push_back(rect(100, 40, 30, 20));  // the small plate exactly
+  const NestPart panel = part(0, rect(0, 0, 300, 200), holes, false);
+  struct Case {
+    const char* what;
+    Polygon other;
+    bool other_turns;
+    std::vector<bool> kept;  // per hole of the panel
+  };
+  const std::vector<bool> none(11, false);
+  std::vector<bool> plate(11, false), strip_turned(11, false);
+  plate[8] = plate[10] = true;
+  strip_turned[8] = strip_turned[9] = strip_turned[10] = true;
+  const Case cases[] = {
+      {"a 30 x 20 plate", rect(0, 0, 30, 20), false, plate},
+      {"a 30 x 15 strip that may turn", rect(0, 0, 30, 15), true, strip_turned},
+      {"a 30 x 15 strip that may not turn", rect(0, 0, 30, 15), false, plate},
+      {"a 50 x 50 plate", rect(0, 0, 50, 50), true, none},
+      {"a 5 x 5 chip", rect(0, 0, 5, 5), false, std::vector<bool>(11, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NestPart copy = panel;
+    copy.id = 2;
+    const std::vector<NestPart> parts = {panel, part(1, c.other, {}, c.other_turns), copy};
+    const std::vector<NestPart> searched = without_idle_holes(parts);
+    ASSERT_EQ(searched.size(), parts.size());
+    std::vector<Polygon> expected;
+    for (std::size_t h = 0; h < holes.size(); ++h)
+      if (c.kept[h]) expected.push_back((*panel.holes)[h]);
+    EXPECT_EQ(*searched[0].holes, expected);
+    EXPECT_EQ(searched[0].holes, searched[2].holes) << "copies no longer share their holes";
+    EXPECT_EQ(searched[0].outline, panel.outline);
+    EXPECT_EQ(searched[1].holes, parts[1].holes);
+    if (expected.size() == holes.size()) {
+      EXPECT_EQ(searched[0].holes, panel.holes);
+    }
+    EXPECT_EQ(without_idle_holes(parts)[0].holes, searched[0].holes) << "a second nest got another list";
+  }
+}
+
+// What the search left out never matters to the layout: parts nested without
+// the vents pass the independent check against their true holes, a small
+// part standing in the large hole.
+TEST(NestPartsOnBoards, PartsNestedWithoutIdleHolesKeepClearOfTheirTrueHoles) {
+  std::vector<Polygon> holes;
+  for (int h = 0; h < 20; ++h) holes.push_back(*Polygon::circle(15 + 12.0 * h, 12, 4));
+  holes.push_back(rect(60, 40, 120, 90));
+  std::vector<NestPart> parts = {part(0, rect(0, 0, 260, 160), holes, false)};
+  for (std::int32_t i = 1; i <= 12; ++i) parts.push_back(part(i, rect(0, 0, 25 + i, 18), {}, true));
+  NestOptions options;
+  options.board_width = 300;
+  options.board_length = 200;
+  options.spacing = 3;
+  options.in_hole_clearance = 3;
+  options.spacing_b = 3;
+  ASSERT_EQ(without_idle_holes(parts)[0].holes->size(), 1u);
+  auto nested = nest_parts_on_boards(parts, options);
+  ASSERT_TRUE(nested) << nested.error().message;
+  EXPECT_TRUE(nested->unplaced.empty());
+  const auto problems = layout_check::check_layout(parts, options, *nested);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+  EXPECT_EQ(nested->boards.size(), 1u) << "the small parts no longer stand in the large hole";
+}
+
 TEST(NestPartsOnBoards, RefusesBoardsWithoutAFiniteSize) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {

@@ -380,7 +380,9 @@ TEST(PlacementMemory, ThreadsAskingAtOnceShareOneSearchOfAPlacement) {
       ASSERT_EQ(static_cast<bool>(*outcome), c.search != Search::fails);
       if (!*outcome) continue;
       ASSERT_EQ((**outcome).has_value(), c.search == Search::places);
-      if (c.search == Search::places) EXPECT_EQ((***outcome).position, place.position);
+      if (c.search == Search::places) {
+        EXPECT_EQ((***outcome).position, place.position);
+      }
     }
     const auto stored = lookup_placement(key);
     EXPECT_EQ(stored.has_value(), c.search != Search::fails);

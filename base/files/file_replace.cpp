@@ -94,38 +94,86 @@ FileSteps& file_steps() { return *current_steps().load(); }
 ScopedFileSteps::ScopedFileSteps(FileSteps& steps) : previous_(current_steps().exchange(&steps)) {}
 ScopedFileSteps::~ScopedFileSteps() { current_steps().store(previous_); }
 
-Result<TargetLock> TargetLock::acquire(const FilePlace& place, std::chrono::milliseconds limit, const Words& words) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+namespace {
+
+// "{refusal}: {another} did not finish within {n} s".
+std::string busy_text(const std::string& refusal, const std::string& another, std::chrono::milliseconds limit) {
   const auto ms = limit.count();
   const std::string seconds =
       std::to_string(ms / 1000) + (ms % 1000 == 0 ? std::string() : "." + std::to_string(ms % 1000 / 100));
+  return refusal + ": " + another + " did not finish within " + seconds + " s";
+}
+
+// Waits, until the deadline, for no other thread of this process to hold the
+// key's turn, and takes it; false past the deadline.
+bool take_turn(const std::string& key, std::chrono::steady_clock::time_point deadline) {
+  LockTable& table = lock_table();
+  std::unique_lock lock(table.mutex);
+  LockTable::Entry& entry = table.paths[key];  // map entries stay where they are
+  ++entry.users;
+  if (!table.freed.wait_until(lock, deadline, [&] { return !entry.held; })) {
+    if (--entry.users == 0) table.paths.erase(key);
+    return false;
+  }
+  entry.held = true;
+  return true;
+}
+
+// An exclusive flock on the open folder, tried until the deadline: 0, or the
+// errno that refused it (EWOULDBLOCK once the deadline passed).
+int flock_until(int fd, std::chrono::steady_clock::time_point deadline) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result<TargetLock> TargetLock::acquire(const FilePlace& place, std::chrono::milliseconds limit, const Words& words) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   const std::string refusal = words.refusal.empty() ? "cannot save " + shown_path(place.given) : words.refusal;
   const std::string another = words.another.empty() ? std::string("another save of it") : words.another;
-  const std::string busy = refusal + ": " + another + " did not finish within " + seconds + " s";
+  const std::string busy = busy_text(refusal, another, limit);
   std::string key = std::to_string(place.folder_device) + ":" + std::to_string(place.folder_inode) + "/" + place.name;
-  LockTable& table = lock_table();
-  {
-    std::unique_lock lock(table.mutex);
-    LockTable::Entry& entry = table.paths[key];  // map entries stay where they are
-    ++entry.users;
-    if (!table.freed.wait_until(lock, deadline, [&] { return !entry.held; })) {
-      if (--entry.users == 0) table.paths.erase(key);
-      return fail(busy);
-    }
-    entry.held = true;
-  }
+  if (!take_turn(key, deadline)) return fail(busy);
   // From here the destructor gives the turn back, whatever fails below.
   TargetLock held(std::move(key), UniqueFd());
   held.folder_fd_.reset(::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!held.folder_fd_.valid()) return fail(refusal + ": " + std::strerror(errno));
-  while (::flock(held.folder_fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      return fail(refusal + ": " + std::strerror(errno));
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return fail(busy);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (const int refused = flock_until(held.folder_fd_.get(), deadline); refused != 0)
+    return fail(refused == EWOULDBLOCK ? busy : refusal + ": " + std::strerror(refused));
   return held;
+}
+
+Result<TargetLock> TargetLock::acquire_folder(const std::string& folder, std::chrono::milliseconds limit,
+                                              const Words& words) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const std::string refusal = words.refusal.empty() ? "cannot write into " + shown_path(folder) : words.refusal;
+  const std::string busy = busy_text(refusal, words.another.empty() ? "another writer" : words.another, limit);
+  struct stat named{};
+  if (::stat(folder.c_str(), &named) != 0) return fail(refusal + ": " + std::strerror(errno));
+  // Keyed apart from every file's turn ("/" and a name follow a file's folder).
+  std::string key = std::to_string(named.st_dev) + ":" + std::to_string(named.st_ino) + ":folder";
+  if (!take_turn(key, deadline)) return fail(busy);
+  TargetLock held(std::move(key), UniqueFd());
+  for (;;) {
+    held.folder_fd_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!held.folder_fd_.valid()) return fail(refusal + ": " + std::strerror(errno));
+    if (const int refused = flock_until(held.folder_fd_.get(), deadline); refused != 0)
+      return fail(refused == EWOULDBLOCK ? busy : refusal + ": " + std::strerror(refused));
+    // The holder before may have removed the folder, or put another in its
+    // place, while this one waited: the lock is the folder's the name now
+    // names, or it is taken again on that one.
+    struct stat locked{};
+    struct stat now{};
+    if (::fstat(held.folder_fd_.get(), &locked) != 0) return fail(refusal + ": " + std::strerror(errno));
+    if (::stat(folder.c_str(), &now) != 0) return fail(refusal + ": " + std::strerror(errno));
+    if (locked.st_dev == now.st_dev && locked.st_ino == now.st_ino) return held;
+    if (std::chrono::steady_clock::now() >= deadline) return fail(busy);
+  }
 }
 
 TargetLock::TargetLock(TargetLock&& other) noexcept

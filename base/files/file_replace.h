@@ -67,8 +67,10 @@ inline constexpr std::chrono::milliseconds TARGET_LOCK_LIMIT{10000};
 // Saves of one target take turns between threads (keyed by the folder's
 // identity and the raw name, so two names never share a turn or a temporary
 // file) and between processes (an exclusive `flock` on the folder, which the
-// GUI, the server and the export all take). No turn within the limit fails
-// with a sentence.
+// GUI and the server both take; saves are short, so two files of one folder
+// saved at once by two processes only wait a moment for each other). An
+// export into a folder takes that folder's own turn (acquire_folder). No turn
+// within the limit fails with a sentence.
 class TargetLock {
  public:
   // "{refusal}: {another} did not finish within {n} s", or "{refusal}: " and
@@ -79,6 +81,14 @@ class TargetLock {
   };
   static Result<TargetLock> acquire(const FilePlace& place, std::chrono::milliseconds limit = TARGET_LOCK_LIMIT,
                                     const Words& words = {});
+  // The turn of an existing folder written into for a long while (an export):
+  // keyed by the folder itself and an exclusive `flock` on the folder, not on
+  // the folder it stands in, so that writers of other folders beside it, and
+  // saves of files there, never wait for it. Empty words: "cannot write into
+  // {folder}" and "another writer". A folder removed or replaced while the
+  // lock was awaited is locked as the name then finds it.
+  static Result<TargetLock> acquire_folder(const std::string& folder, std::chrono::milliseconds limit,
+                                           const Words& words = {});
   TargetLock(TargetLock&& other) noexcept;
   TargetLock& operator=(TargetLock&&) = delete;
   TargetLock(const TargetLock&) = delete;

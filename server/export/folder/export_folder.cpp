@@ -459,10 +459,12 @@ Status clear_finished_leftovers(const std::string& folder) {
 }
 
 Result<design::store::TargetLock> lock_export_folder(const std::string& folder, std::chrono::milliseconds limit) {
-  KOLVO_TRY(design::store::FilePlace place, design::store::file_place(folder));
-  // The turn is an export's, and its failures say so.
-  return design::store::TargetLock::acquire(place, limit,
-                                            {"cannot export into " + shown(folder), "another export into it"});
+  // The folder's own turn, not its parent's: an export holds it for as long
+  // as it runs, and exports into other folders beside it, or a design saved
+  // next to it, must not wait that long (nor fail past the limit) for it. The
+  // turn is an export's, and its failures say so.
+  return design::store::TargetLock::acquire_folder(folder, limit,
+                                                   {"cannot export into " + shown(folder), "another export into it"});
 }
 
 ExportFolder::ExportFolder(std::string folder, UniqueFd folder_fd, bool guarded, design::store::TargetLock turn)

@@ -9,21 +9,27 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/log.h"
 #include "server/error/tests/captured_log.h"
 #include "server/export/folder/tests/cut_steps.h"
+#include "tests/support/child_process.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
@@ -404,6 +410,129 @@ TEST(ExportFolderTurns, ExportsIntoOneFolderTakeTurns) {
             "cannot export into " + scratch.path() + ": another export into it did not finish within 0.0 s");
   ASSERT_TRUE(first->finish());
   EXPECT_TRUE(lock_export_folder(scratch.path(), std::chrono::milliseconds(50)));
+}
+
+// Another process holding a folder's lock as the system's flock(1) takes it,
+// until it is dropped: the lock as every other program sees it. `ready` is
+// made once the lock is held; without forking, the process holding it is the
+// one killed.
+class ForeignFolderLock {
+ public:
+  ForeignFolderLock(const std::string& folder, std::string ready) : ready_(std::move(ready)) {
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      test_support::end_with_parent(parent);
+      const std::string script = ": > '" + ready_ + "'; exec sleep 60";
+      ::execlp("flock", "flock", "--exclusive", "--no-fork", folder.c_str(), "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~ForeignFolderLock() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ForeignFolderLock(const ForeignFolderLock&) = delete;
+  ForeignFolderLock& operator=(const ForeignFolderLock&) = delete;
+  // Whether it holds the lock within `most`.
+  bool holds_within(std::chrono::milliseconds most) const {
+    const auto until = std::chrono::steady_clock::now() + most;
+    while (pid_ > 0 && !fs::exists(ready_) && std::chrono::steady_clock::now() < until) ::usleep(5'000);
+    return pid_ > 0 && fs::exists(ready_);
+  }
+
+ private:
+  std::string ready_;
+  pid_t pid_ = -1;
+};
+
+// An export holds its folder's turn for as long as it runs. The turn is the
+// folder's own, in this process (another export's) and in another (a lock
+// as flock(1) takes it): an export into the folder waits for it, while an
+// export into a folder beside it, above it or inside it, and a design saved
+// beside it, go on at once.
+TEST(ExportFolderTurns, AnExportWaitsOnlyForItsOwnFolder) {
+  Scratch scratch;
+  const std::string held = scratch.path() + "/out";
+  for (const char* folder : {"/out/inner", "/beside"}) fs::create_directories(scratch.path() + folder);
+  struct Ask {
+    const char* what;
+    std::function<Status()> ask;
+    bool waits;
+  };
+  const auto export_into = [&](std::string folder) {
+    return [folder] {
+      Result<design::store::TargetLock> turn = lock_export_folder(folder, std::chrono::milliseconds(60));
+      return turn ? ok() : Status(fail(turn.error().message));
+    };
+  };
+  const auto save = [&](std::string file) {
+    return [file]() -> Status {
+      KOLVO_TRY(design::store::FilePlace place, design::store::file_place(file));
+      Result<design::store::TargetLock> turn =
+          design::store::TargetLock::acquire(place, std::chrono::milliseconds(60));
+      return turn ? ok() : Status(fail(turn.error().message));
+    };
+  };
+  const std::vector<Ask> asks = {
+      {"an export into the folder", export_into(held), true},
+      {"an export into a folder beside it", export_into(scratch.path() + "/beside"), false},
+      {"an export into the folder above it", export_into(scratch.path()), false},
+      {"an export into a folder inside it", export_into(held + "/inner"), false},
+      {"a design saved beside it", save(scratch.path() + "/design.kolvo"), false},
+      {"a design saved beside the folder above it", save(scratch.path() + "/beside/design.kolvo"), false},
+  };
+  for (const bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign ? "held by another process" : "held by an export of this process");
+    std::optional<design::store::TargetLock> own;
+    std::optional<ForeignFolderLock> other;
+    const std::string ready = scratch.path() + "/beside/ready";
+    if (foreign) {
+      other.emplace(held, ready);
+      ASSERT_TRUE(other->holds_within(std::chrono::seconds(10))) << "flock(1) did not take the folder";
+    } else {
+      Result<design::store::TargetLock> turn = lock_export_folder(held);
+      ASSERT_TRUE(turn) << turn.error().message;
+      own.emplace(std::move(*turn));
+    }
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(a.what);
+      const Status asked = a.ask();
+      EXPECT_EQ(!asked, a.waits) << (asked ? std::string("granted") : asked.error().message);
+      if (!asked && a.waits) {
+        EXPECT_EQ(asked.error().message,
+                  "cannot export into " + held + ": another export into it did not finish within 0.0 s");
+      }
+    }
+    fs::remove(ready);
+  }
+  EXPECT_TRUE(export_into(held)()) << "the folder's turn was not given back";
+}
+
+// The holder before may remove the folder, or put another in its place,
+// while an export waits: the waiter's lock is then on the folder the name
+// finds, never on one nobody else can see.
+TEST(ExportFolderTurns, AFolderReplacedWhileAwaitedIsLockedAsItIsNow) {
+  Scratch scratch;
+  const std::string folder = scratch.path() + "/out";
+  fs::create_directories(folder);
+  std::optional<ForeignFolderLock> holder(std::in_place, folder, scratch.path() + "/held");
+  ASSERT_TRUE(holder->holds_within(std::chrono::seconds(10))) << "flock(1) did not take the folder";
+  std::optional<Result<design::store::TargetLock>> waited;
+  std::thread waiter([&] { waited.emplace(lock_export_folder(folder, std::chrono::seconds(10))); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the waiter tries the first folder's lock
+  fs::rename(folder, scratch.path() + "/moved");
+  fs::create_directories(folder);
+  holder.reset();
+  waiter.join();
+  ASSERT_TRUE(waited && *waited) << (waited ? waited->error().message : "no answer");
+  // Another process waits for the waiter's lock on the folder there now,
+  // and takes it once the waiter lets go.
+  ForeignFolderLock probe(folder, scratch.path() + "/probed");
+  EXPECT_FALSE(probe.holds_within(std::chrono::milliseconds(200))) << "the waiter locked the folder moved away";
+  waited.reset();
+  EXPECT_TRUE(probe.holds_within(std::chrono::seconds(10)));
 }
 
 using testing::CutSteps;

@@ -10,6 +10,8 @@
 // the sqlite3 program, or from the server.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -17,9 +19,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "base/float_text.h"
 #include "cam_client/testing/stand_in/stand_in.h"
 #include "client/calls_design.h"
 #include "tests/support/gui/dialog_probe.h"
@@ -240,7 +244,8 @@ TEST_F(TypedValueWindowTest, CtrlSSavesTheValueBeingTypedInEveryKindOfField) {
       {"decimal number, CAM page", [&] { return show_tab_size(); }, "tab_size", "7.5",
        [&] {
          const client::DesignView design = server_design();
-         return design.saved ? std::to_string(design.cam.tabs.size).substr(0, 3) : "not saved";
+         // Locale-free: std::to_string follows the process's LC_NUMERIC, which the window sets from the user's.
+         return design.saved ? format_display(design.cam.tabs.size) : "not saved";
        },
        "7.5"},
   };
@@ -253,9 +258,14 @@ TEST_F(TypedValueWindowTest, CtrlSSavesTheValueBeingTypedInEveryKindOfField) {
     ASSERT_TRUE(wait_for([&] { return !dirty() && no_edit_pending() && shows_label_starting("Saved "); }, 30s))
         << status_line();
     EXPECT_EQ(row.stored(), row.expected);
-    // What the window shows is what was saved.
+    // What the window shows is what was saved, a decimal number in the
+    // window's locale ("750,5" under German).
+    std::string shown_expected = row.expected;
+    if (std::string_view(row.kind).starts_with("decimal number"))
+      if (const std::size_t point = shown_expected.find('.'); point != std::string::npos)
+        shown_expected.replace(point, 1, QLocale().decimalPoint().toStdString());
     if (const std::optional<std::string> shown = gui_test::line_text("main_window", row.field)) {
-      EXPECT_EQ(*shown, row.expected);
+      EXPECT_EQ(*shown, shown_expected);
     }
     model_->context->show_status("");
   }

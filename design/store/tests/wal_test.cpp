@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -397,9 +398,13 @@ TEST(WalBesideDesign, ARaceWithAWriterOfAConnectionPerTransactionLosesNoCommit) 
   ASSERT_EQ(crafted::run_sqlite3(path, "CREATE TABLE writer_log (n INTEGER); PRAGMA journal_mode=WAL;"), "");
   constexpr int kCommits = 150;
   const std::string writer =
-      "import sqlite3, sys, time\n"
+      "import os, sqlite3, sys, time\n"
       "done = 0\n"
       "for n in range(" + std::to_string(kCommits) + "):\n"
+      "    if n == " + std::to_string(kCommits / 2) + ":\n"
+      "        start = time.time()\n"
+      "        while not os.path.exists(sys.argv[1] + '.saved') and time.time() - start < 60:\n"
+      "            time.sleep(0.01)\n"
       "    try:\n"
       "        c = sqlite3.connect(sys.argv[1], timeout=10, isolation_level=None)\n"
       "        c.execute('PRAGMA journal_mode=WAL')\n"
@@ -412,6 +417,10 @@ TEST(WalBesideDesign, ARaceWithAWriterOfAConnectionPerTransactionLosesNoCommit) 
       "print(done)\n";
   // The writer's own refusals ("database is locked" where SQLite gives up
   // at once rather than wait) are its to report; what it committed counts.
+  // Halfway it leaves the file alone until a save has gone through: on a
+  // slow or busy machine no save may fit between commits 5 ms apart, and the
+  // race would then show nothing of a save beside the writer's commits.
+  const std::string saved_signal = path + ".saved";
   std::atomic<bool> finished{false};
   std::string printed;
   std::thread other([&] {
@@ -434,7 +443,7 @@ TEST(WalBesideDesign, ARaceWithAWriterOfAConnectionPerTransactionLosesNoCommit) 
     Status written = write_design_file(path, with_quantity(*design, ++quantity), empty_catalog(),
                                        ReplaceGuard{file.identity, std::nullopt, file.kept});
     if (written) {
-      ++saves;
+      if (saves++ == 0) std::ofstream(saved_signal).put('\n');
     } else {
       ++refusals;
       EXPECT_TRUE(written.error().code == SAVE_FILE_CHANGED || written.error().code == SAVE_FILE_IN_USE)
@@ -442,6 +451,7 @@ TEST(WalBesideDesign, ARaceWithAWriterOfAConnectionPerTransactionLosesNoCommit) 
     }
   }
   other.join();
+  std::filesystem::remove(saved_signal);
   const std::size_t last_line = printed.rfind('\n', printed.size() - 2);
   const std::string done = printed.substr(last_line == std::string::npos ? 0 : last_line + 1);
   ASSERT_FALSE(done.empty());

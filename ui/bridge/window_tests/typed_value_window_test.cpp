@@ -10,11 +10,10 @@
 // the sqlite3 program, or from the server.
 #include <gtest/gtest.h>
 
-#include <QLocale>
-
 #include <sys/stat.h>
 
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -259,11 +258,12 @@ TEST_F(TypedValueWindowTest, CtrlSSavesTheValueBeingTypedInEveryKindOfField) {
         << status_line();
     EXPECT_EQ(row.stored(), row.expected);
     // What the window shows is what was saved, a decimal number in the
-    // window's locale ("750,5" under German).
+    // window's locale ("750,5" under German): the user's, which the
+    // application set as the C library's too.
     std::string shown_expected = row.expected;
     if (std::string_view(row.kind).starts_with("decimal number"))
       if (const std::size_t point = shown_expected.find('.'); point != std::string::npos)
-        shown_expected.replace(point, 1, QLocale().decimalPoint().toStdString());
+        shown_expected.replace(point, 1, std::localeconv()->decimal_point);
     if (const std::optional<std::string> shown = gui_test::line_text("main_window", row.field)) {
       EXPECT_EQ(*shown, shown_expected);
     }

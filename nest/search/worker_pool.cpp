@@ -204,18 +204,30 @@ bool PlacementCrew::run_shared(std::size_t n, const std::function<void(std::size
   if (std::this_thread::get_id() != owner_ || n < 2) return run(n, item);
   using Clock = std::chrono::steady_clock;
   std::atomic<Clock::rep> spent{0};
+  std::atomic<Clock::rep> longest{0};
   const std::function<void(std::size_t)> timed = [&](std::size_t i) {
     // Counted however the item ends.
     struct Count {
       std::atomic<Clock::rep>& spent;
+      std::atomic<Clock::rep>& longest;
       Clock::time_point start;
-      ~Count() { spent.fetch_add((Clock::now() - start).count(), std::memory_order_relaxed); }
-    } count{spent, Clock::now()};
+      ~Count() {
+        const Clock::rep took = (Clock::now() - start).count();
+        spent.fetch_add(took, std::memory_order_relaxed);
+        Clock::rep seen = longest.load(std::memory_order_relaxed);
+        while (took > seen && !longest.compare_exchange_weak(seen, took, std::memory_order_relaxed)) {
+        }
+      }
+    } count{spent, longest, Clock::now()};
     item(i);
   };
   const bool ran = shares() ? run(n, timed) : run_here(n, timed);
+  // The run's longest item is left out: on a busy machine the system pauses
+  // a thread for milliseconds now and then, and one paused item would hand
+  // the next runs of twenty-microsecond items on, at a wake apiece.
+  const Clock::rep others = spent.load(std::memory_order_relaxed) - longest.load(std::memory_order_relaxed);
   const auto average = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      Clock::duration(spent.load(std::memory_order_relaxed) / static_cast<Clock::rep>(n)));
+      Clock::duration(others / static_cast<Clock::rep>(n - 1)));
   item_time_ = (3 * item_time_ + average) / 4;
   return ran;
 }

@@ -77,7 +77,8 @@ class PlacementCrew {
   // a sleep and the item's data moved to another core's cache, which an item
   // of a few tens of microseconds (most placements) does not pay back: the
   // items go to the workers only while the last runs' items averaged
-  // kShareFrom or more, timed where they ran. Starts on this thread.
+  // kShareFrom or more, timed where they ran, each run's longest left out.
+  // Starts on this thread.
   bool run_shared(std::size_t n, const std::function<void(std::size_t)>& item);
   // Whether run_shared hands items on now (the installer's thread only).
   bool shares() const;

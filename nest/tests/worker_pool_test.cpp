@@ -26,6 +26,14 @@ namespace worker_pool_test {
 
 using test_support::ScopedOverride;
 
+// A placement's work: the thread busy for `d`. A sleep this short would time
+// the system's wake-up instead, milliseconds on a busy machine.
+void compute_for(std::chrono::microseconds d) {
+  const auto until = std::chrono::steady_clock::now() + d;
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
 // Many jobs back to back, as a pass's placements come: every item of every
 // job runs exactly once, the caller's and the workers' alike, with crews of
 // none to more workers than items; with workers, some items run beside the
@@ -57,17 +65,20 @@ TEST(PlacementCrew, EveryItemOfEveryJobRunsOnceOnTheCallerOrAWorker) {
 // Items of a few tens of microseconds (most placements) cost more handed
 // on than run here: run_shared keeps them on the caller, and hands on items
 // of a millisecond once their time is known. Either way every item runs
-// once, and an item that throws fails the run.
+// once, and an item that throws fails the run. A run's longest item does
+// not count, so one item the system paused does not hand the rest on.
 TEST(PlacementCrew, OnlyItemsLongEnoughToPayForTheHandOnGoToTheWorkers) {
   const ScopedOverride pinned(set_nest_processor_count_override, 6);
   struct Case {
     const char* what;
     std::chrono::microseconds item;
+    std::chrono::microseconds first_item;  // as a thread the system paused
     bool handed_on;  // by the last runs
   };
   const Case cases[] = {
-      {"short items", std::chrono::microseconds(20), false},
-      {"long items", std::chrono::microseconds(2000), true},
+      {"short items", std::chrono::microseconds(20), std::chrono::microseconds(20), false},
+      {"short items, one paused in every run", std::chrono::microseconds(20), std::chrono::microseconds(3000), false},
+      {"long items", std::chrono::microseconds(2000), std::chrono::microseconds(2000), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,7 +91,12 @@ TEST(PlacementCrew, OnlyItemsLongEnoughToPayForTheHandOnGoToTheWorkers) {
       std::vector<std::atomic<int>> runs(4);
       const std::function<void(std::size_t)> item = [&](std::size_t i) {
         runs[i].fetch_add(1);
-        std::this_thread::sleep_for(c.item);
+        const std::chrono::microseconds d = i == 0 ? c.first_item : c.item;
+        if (d < std::chrono::milliseconds(1)) {
+          compute_for(d);
+        } else {
+          std::this_thread::sleep_for(d);  // a long item, or a thread the system paused
+        }
         std::lock_guard lock(threads_mutex);
         if (job >= kRuns / 2) late_threads.insert(std::this_thread::get_id());
       };

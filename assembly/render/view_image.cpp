@@ -207,8 +207,9 @@ Result<void, nest::NestError> each_view_triangle(std::span<const part::PlacedPar
   const Point3 light = d * 0.881917103688197 - r * 0.15430334996209194 + u * 0.44543540318737407;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const TrianglePlacer place(parts[i], i);
-    for (const SolidTriangle& solid : *held->meshes[i]) {
-      const SolidTriangle t = place(solid);
+    const PanelMesh& mesh = *held->meshes[i];
+    for (std::size_t k = 0; k < mesh.size(); ++k) {
+      const SolidTriangle t = place(mesh.triangle(k));
       if (!finite(t.a) || !finite(t.b) || !finite(t.c)) continue;
       Point3 n = cross(t.b - t.a, t.c - t.a);
       const double size = length(n);

@@ -75,9 +75,9 @@ StepResult<formats::Solid> recessed_part_solid(const part::PlacedPart& part, Sol
     if (!stored) return formats::fail(StepError::invalid_argument(part.name + ": " + stored.error().message));
     mesh = std::move(*stored);
   } else {
-    auto built = build_panel_solid(g, false);
+    auto built = build_panel_mesh(g, false);
     if (!built) return formats::fail(StepError::invalid_argument(part.name + ": " + built.error().message));
-    mesh = std::make_shared<const std::vector<SolidTriangle>>(std::move(*built));
+    mesh = std::make_shared<const PanelMesh>(std::move(*built));
   }
   std::vector<formats::Face> faces;
   faces.reserve(mesh->size());

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -195,20 +196,13 @@ double longest_edge(const Point3& a, const Point3& b, const Point3& c) {
   return std::fmax(formats::length(b - a), std::fmax(formats::length(c - b), formats::length(a - c)));
 }
 
-// The welded mesh: its triangles and, parallel to them, their corners as the
-// welder's point numbers.
-struct WeldedMesh {
-  std::vector<SolidTriangle> triangles;
-  std::vector<std::array<std::uint32_t, 3>> corners;
-  std::vector<Point3> points;  // by number
-};
-
-// 7. Corners welded; triangles too short or too thin dropped.
-Result<WeldedMesh> welded_triangles(const Mesh& mesh) {
+// 7. Corners welded; triangles too short or too thin dropped. The points are
+// the welder's, in its order (a dropped triangle's among them).
+Result<PanelMesh> welded_triangles(const Mesh& mesh) {
   VertexWelder welder(kWeldTolerance);
-  WeldedMesh out;
-  out.triangles.reserve(mesh.triangles.size());
+  PanelMesh out;
   out.corners.reserve(mesh.triangles.size());
+  out.engraved.reserve(mesh.triangles.size());
   for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
     if (i % kStopCheckEvery == 0 && current_token_cancelled()) return stopped();
     const PlainTriangle& t = mesh.triangles[i];
@@ -217,8 +211,8 @@ Result<WeldedMesh> welded_triangles(const Mesh& mesh) {
     const double longest = longest_edge(a, b, c);
     if (longest < kDegenerate) continue;
     if (formats::length(formats::cross(b - a, c - a)) / longest < kDegenerate) continue;
-    out.triangles.push_back({a, b, c, 0, mesh.engraved[i]});
     out.corners.push_back(corner);
+    out.engraved.push_back(mesh.engraved[i]);
   }
   out.points.reserve(welder.point_count());
   for (std::uint32_t k = 0; k < welder.point_count(); ++k) out.points.push_back(welder.point(k));
@@ -248,13 +242,14 @@ std::int64_t grid_index(double value) {
 
 Cell cell_of(const Point3& p) { return {grid_index(p.x), grid_index(p.y), grid_index(p.z)}; }
 
-using VertexGrid = std::unordered_map<Cell, std::vector<Point3>, CellHash>;
+// Point numbers by cell.
+using VertexGrid = std::unordered_map<Cell, std::vector<std::uint32_t>, CellHash>;
 
 // Per triangle, bit k set when its edge from corner k to corner k + 1 has no
 // reverse in the mesh. The edges are listed by the corner they leave (each
 // corner's list sorted), so finding a reverse is a search of one short list:
 // no hashing, about the cost of an array lookup a corner.
-std::vector<std::uint8_t> open_edges(const WeldedMesh& mesh) {
+std::vector<std::uint8_t> open_edges(const PanelMesh& mesh) {
   const std::size_t points = mesh.points.size();
   std::vector<std::uint32_t> first(points + 1, 0);
   for (const auto& c : mesh.corners)
@@ -279,13 +274,13 @@ std::vector<std::uint8_t> open_edges(const WeldedMesh& mesh) {
 }
 
 // 8. The ends of every edge whose reverse is missing, in 1 mm cells.
-VertexGrid open_edge_ends(const WeldedMesh& mesh, const std::vector<std::uint8_t>& open) {
+VertexGrid open_edge_ends(const PanelMesh& mesh, const std::vector<std::uint8_t>& open) {
   VertexGrid grid;
   std::vector<bool> entered(mesh.points.size(), false);
   auto enter = [&](std::uint32_t p) {
     if (entered[p]) return;
     entered[p] = true;
-    grid[cell_of(mesh.points[p])].push_back(mesh.points[p]);
+    grid[cell_of(mesh.points[p])].push_back(p);
   };
   for (std::size_t i = 0; i < mesh.corners.size(); ++i) {
     for (int k = 0; k < 3; ++k) {
@@ -298,7 +293,8 @@ VertexGrid open_edge_ends(const WeldedMesh& mesh, const std::vector<std::uint8_t
 }
 
 // 9.1–9.3. The open-edge ends lying inside the edge a→b, ordered from a.
-std::vector<Point3> points_inside_edge(const Point3& a, const Point3& b, const VertexGrid& grid) {
+std::vector<std::uint32_t> points_inside_edge(const Point3& a, const Point3& b, const VertexGrid& grid,
+                                              const std::vector<Point3>& points) {
   const Point3 d = b - a;
   const double length = formats::length(d);
   double steps = std::ceil(length / kGridCell);
@@ -306,7 +302,7 @@ std::vector<Point3> points_inside_edge(const Point3& a, const Point3& b, const V
   steps = std::fmin(steps, 1 << 20);  // a panel edge is never a kilometre long
   const auto n = static_cast<std::int64_t>(steps);
   std::unordered_set<Cell, CellHash> visited;
-  std::vector<Point3> found;
+  std::vector<std::uint32_t> found;
   for (std::int64_t j = 0; j <= n; ++j) {
     const Point3 sample = a + d * (static_cast<double>(j) / static_cast<double>(n));
     const Cell centre = cell_of(sample);
@@ -315,66 +311,83 @@ std::vector<Point3> points_inside_edge(const Point3& a, const Point3& b, const V
       if (!visited.insert(cell).second) continue;
       auto in = grid.find(cell);
       if (in == grid.end()) continue;
-      for (const Point3& p : in->second) {
+      for (const std::uint32_t number : in->second) {
+        const Point3& p = points[number];
         const double t = formats::dot(p - a, d) / (length * length);
         if (!(t * length > kJunctionAlong) || !((1 - t) * length > kJunctionAlong)) continue;
         if (!(formats::length(p - (a + d * t)) < kJunctionOff)) continue;
-        found.push_back(p);
+        found.push_back(number);
       }
     }
   }
-  sort_points_along(found, a, d);
+  sort_points_along(found, points, a, d);
   return found;
 }
 
 // 9. A triangle with points of other triangles' open edges inside its own
-// open edges becomes a fan about its centroid through those points.
-Result<std::vector<SolidTriangle>> split_t_junctions(WeldedMesh mesh) {
-  // The triangles to split, with their corner loops; every other triangle
-  // stays as it is, so the mesh is split in place: grown to its final size
-  // and filled from the back, each triangle moved at most once and never over
-  // one not yet read. A second mesh beside it would double a vented panel's.
+// open edges becomes a fan about its centroid through those points, in its
+// place; the centroids are new points after the welded ones.
+Result<PanelMesh> split_t_junctions(PanelMesh mesh) {
   struct Split {
     std::size_t at;
-    std::vector<Point3> loop;
+    std::vector<std::uint32_t> loop;
   };
   std::vector<Split> splits;
   {
     const std::vector<std::uint8_t> open = open_edges(mesh);
     const VertexGrid grid = open_edge_ends(mesh, open);
-    std::vector<Point3> loop;
-    for (std::size_t i = 0; i < mesh.triangles.size() && !grid.empty(); ++i) {
+    std::vector<std::uint32_t> loop;
+    for (std::size_t i = 0; i < mesh.size() && !grid.empty(); ++i) {
       if (i % kStopCheckEvery == 0 && current_token_cancelled()) return stopped();
       if (open[i] == 0) continue;
-      const SolidTriangle& t = mesh.triangles[i];
-      const Point3 corners[3] = {t.a, t.b, t.c};
+      const std::array<std::uint32_t, 3>& corners = mesh.corners[i];
       loop.clear();
       for (int k = 0; k < 3; ++k) {
-        const Point3& from = corners[k];
-        const Point3& to = corners[(k + 1) % 3];
+        const std::uint32_t from = corners[k];
+        const std::uint32_t to = corners[(k + 1) % 3];
         loop.push_back(from);
         if ((open[i] >> k & 1u) == 0) continue;
-        for (const Point3& p : points_inside_edge(from, to, grid)) loop.push_back(p);
+        for (const std::uint32_t p : points_inside_edge(mesh.points[from], mesh.points[to], grid, mesh.points))
+          loop.push_back(p);
       }
       if (loop.size() > 3) splits.push_back({i, loop});
     }
   }
-  std::vector<SolidTriangle> out = std::move(mesh.triangles);
-  mesh = WeldedMesh();
-  if (splits.empty()) return out;
-  std::size_t grown = out.size();
+  if (splits.empty()) {
+    mesh.corners.shrink_to_fit();
+    mesh.engraved.shrink_to_fit();
+    return mesh;
+  }
+  // A mesh of four billion corners would not fit in memory long before.
+  assert(mesh.points.size() + splits.size() < std::numeric_limits<std::uint32_t>::max() && "too many points");
+  std::size_t grown = mesh.size();
   for (const Split& split : splits) grown += split.loop.size() - 1;
-  std::size_t read = out.size(), write = grown;
-  out.resize(grown);
-  for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
-    // The triangles after this split one keep their order, moved back.
-    while (read > split->at + 1) out[--write] = out[--read];
-    const SolidTriangle t = out[--read];
-    const Point3 centre = (t.a + t.b + t.c) / 3.0;
-    const std::vector<Point3>& loop = split->loop;
-    for (std::size_t k = loop.size(); k-- > 0;) {
-      out[--write] = {centre, loop[k], loop[(k + 1) % loop.size()], t.part, t.engraved};
+  PanelMesh out;
+  out.points = std::move(mesh.points);
+  out.points.reserve(out.points.size() + splits.size());
+  out.corners.reserve(grown);
+  out.engraved.reserve(grown);
+  std::size_t read = 0;
+  for (const Split& split : splits) {
+    for (; read < split.at; ++read) {
+      out.corners.push_back(mesh.corners[read]);
+      out.engraved.push_back(mesh.engraved[read]);
     }
+    const std::array<std::uint32_t, 3>& c = mesh.corners[read];
+    const bool engraved = mesh.engraved[read];
+    ++read;
+    const Point3 centre = (out.points[c[0]] + out.points[c[1]] + out.points[c[2]]) / 3.0;
+    const auto middle = static_cast<std::uint32_t>(out.points.size());
+    out.points.push_back(centre);
+    const std::vector<std::uint32_t>& loop = split.loop;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      out.corners.push_back({middle, loop[k], loop[(k + 1) % loop.size()]});
+      out.engraved.push_back(engraved);
+    }
+  }
+  for (; read < mesh.size(); ++read) {
+    out.corners.push_back(mesh.corners[read]);
+    out.engraved.push_back(mesh.engraved[read]);
   }
   return out;
 }
@@ -385,7 +398,7 @@ std::atomic<std::uint64_t> builds{0};
 
 std::uint64_t panel_solid_builds() { return builds.load(std::memory_order_relaxed); }
 
-Result<std::vector<SolidTriangle>> build_panel_solid(const part::PartGeometry& geometry, bool with_engraving) {
+Result<PanelMesh> build_panel_mesh(const part::PartGeometry& geometry, bool with_engraving) {
   builds.fetch_add(1, std::memory_order_relaxed);
   KOLVO_TRY(PolygonSet base, base_face(geometry));
   PolygonSet engraving;
@@ -394,9 +407,9 @@ Result<std::vector<SolidTriangle>> build_panel_solid(const part::PartGeometry& g
   }
   const std::vector<double> levels = panel_levels(geometry, !engraving.empty());
   // Each stage's input is dropped once the next is made: a vented panel's
-  // unwelded faces, welded mesh and split mesh held together were three
-  // times the mesh it ends as.
-  WeldedMesh welded;
+  // unwelded faces held beside its welded mesh were several times the mesh
+  // it ends as.
+  PanelMesh welded;
   {
     Mesh mesh;
     {
@@ -408,6 +421,11 @@ Result<std::vector<SolidTriangle>> build_panel_solid(const part::PartGeometry& g
     KOLVO_TRY(welded, welded_triangles(mesh));
   }
   return split_t_junctions(std::move(welded));
+}
+
+Result<std::vector<SolidTriangle>> build_panel_solid(const part::PartGeometry& geometry, bool with_engraving) {
+  KOLVO_TRY(const PanelMesh mesh, build_panel_mesh(geometry, with_engraving));
+  return mesh.triangles();
 }
 
 }  // namespace kolvo::assembly

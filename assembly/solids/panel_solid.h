@@ -25,6 +25,8 @@ inline constexpr double kEngravingDepth = 0.6;  // mm
 // failing flattening or clip's text; all material removed gives an empty mesh.
 // The back record's engraving is not read. A cancelled current token ends it
 // at its next slab or thousand triangles with kCancelledText.
+Result<PanelMesh> build_panel_mesh(const part::PartGeometry& geometry, bool with_engraving);
+// The same triangles written out.
 Result<std::vector<SolidTriangle>> build_panel_solid(const part::PartGeometry& geometry, bool with_engraving);
 
 // Process-wide, ever: what a test of an export's sharing counts.

@@ -258,6 +258,31 @@ void add_wall_faces(std::vector<PlainTriangle>& out, const std::vector<Point>& r
   }
 }
 
+std::vector<SolidTriangle> PanelMesh::triangles() const {
+  std::vector<SolidTriangle> out;
+  out.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) out.push_back(triangle(i));
+  return out;
+}
+
+std::size_t PanelMesh::bytes() const {
+  return points.capacity() * sizeof(Point3) + corners.capacity() * sizeof(corners[0]) + engraved.capacity() / 8;
+}
+
+std::vector<SolidTriangle> place_solid_triangles(const part::PlacedPart& part, std::uint64_t index,
+                                                 const PanelMesh& mesh) {
+  std::vector<SolidTriangle> placed;
+  placed.reserve(mesh.size());
+  append_placed_triangles(placed, part, index, mesh);
+  return placed;
+}
+
+void append_placed_triangles(std::vector<SolidTriangle>& placed, const part::PlacedPart& part,
+                             std::uint64_t index, const PanelMesh& mesh) {
+  const TrianglePlacer place(part, index);
+  for (std::size_t i = 0; i < mesh.size(); ++i) placed.push_back(place(mesh.triangle(i)));
+}
+
 std::vector<SolidTriangle> place_solid_triangles(const part::PlacedPart& part, std::uint64_t index,
                                                  const std::vector<SolidTriangle>& triangles) {
   std::vector<SolidTriangle> placed;
@@ -371,9 +396,10 @@ Result<geometry::PolygonSet> flatten_polygons(const std::vector<Polygon>& polygo
   return geometry::PolygonSet(std::move(flat));
 }
 
-void sort_points_along(std::vector<Point3>& points, const Point3& base, const Point3& dir) {
-  std::stable_sort(points.begin(), points.end(), [&](const Point3& p, const Point3& q) {
-    return total_order_key(formats::dot(p - base, dir)) < total_order_key(formats::dot(q - base, dir));
+void sort_points_along(std::vector<std::uint32_t>& numbers, std::span<const Point3> points, const Point3& base,
+                       const Point3& dir) {
+  std::stable_sort(numbers.begin(), numbers.end(), [&](std::uint32_t p, std::uint32_t q) {
+    return total_order_key(formats::dot(points[p] - base, dir)) < total_order_key(formats::dot(points[q] - base, dir));
   });
 }
 

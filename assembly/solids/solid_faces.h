@@ -7,8 +7,10 @@
 // keep the orientation given, so a counter-clockwise ring's walls face out.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +40,27 @@ struct SolidTriangle {
   std::uint64_t part = 0;  // the placed part's index in a model; 0 in a panel mesh
   bool engraved = false;   // on the engraving's floor
   friend bool operator==(const SolidTriangle&, const SolidTriangle&) = default;
+};
+
+// A panel mesh with its corners shared: each triangle three numbers into
+// `points`. A closed mesh has about half as many points as triangles, so it
+// is about 26 bytes a triangle where the triangles written out are 88 (the
+// deck of a vented shelf, 409,000 triangles, 11 MB against 36). triangle(i)
+// is the i-th triangle as built, bit for bit, its part 0.
+struct PanelMesh {
+  std::vector<Point3> points;
+  std::vector<std::array<std::uint32_t, 3>> corners;  // one per triangle
+  std::vector<bool> engraved;                          // one per triangle: on the engraving's floor
+
+  std::size_t size() const { return corners.size(); }
+  bool empty() const { return corners.empty(); }
+  SolidTriangle triangle(std::size_t i) const {
+    const std::array<std::uint32_t, 3>& c = corners[i];
+    return {points[c[0]], points[c[1]], points[c[2]], 0, engraved[i]};
+  }
+  std::vector<SolidTriangle> triangles() const;
+  // What its vectors hold, as allocated.
+  std::size_t bytes() const;
 };
 
 // One connected piece of a face: a counter-clockwise outer ring and holes in
@@ -78,6 +101,10 @@ std::vector<SolidTriangle> place_solid_triangles(const part::PlacedPart& part, s
                                                  const std::vector<SolidTriangle>& triangles);
 void append_placed_triangles(std::vector<SolidTriangle>& out, const part::PlacedPart& part, std::uint64_t index,
                              const std::vector<SolidTriangle>& triangles);
+std::vector<SolidTriangle> place_solid_triangles(const part::PlacedPart& part, std::uint64_t index,
+                                                 const PanelMesh& mesh);
+void append_placed_triangles(std::vector<SolidTriangle>& out, const part::PlacedPart& part, std::uint64_t index,
+                             const PanelMesh& mesh);
 
 // One triangle at a time, so a caller need not hold a whole placed part (the
 // deck of a vented shelf is 36 MB placed).
@@ -126,8 +153,10 @@ inline Point3 weld_vertex(VertexWelder& welder, const Point3& point) { return we
 // Chords at 0.4 mm; the first failure's message.
 Result<geometry::PolygonSet> flatten_polygons(const std::vector<geometry::Polygon>& polygons);
 
-// Stable ascending order by (p − base) · dir, under the total order of doubles.
-void sort_points_along(std::vector<Point3>& points, const Point3& base, const Point3& dir);
+// Numbers of `points`, in stable ascending order by (p − base) · dir under
+// the total order of doubles.
+void sort_points_along(std::vector<std::uint32_t>& numbers, std::span<const Point3> points, const Point3& base,
+                       const Point3& dir);
 
 // For tests and benchmarks.
 struct TriangulationCacheStats {

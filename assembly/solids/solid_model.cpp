@@ -14,13 +14,13 @@ namespace {
 
 // A cached mesh with a share of its piece: while the entry lives no other
 // piece can take the piece's address.
-struct PanelMesh {
+struct CachedMesh {
   std::shared_ptr<const part::PartGeometry> piece;
-  std::vector<SolidTriangle> triangles;
+  PanelMesh mesh;
 };
 
 struct Slot {
-  std::shared_ptr<const PanelMesh> mesh;
+  std::shared_ptr<const CachedMesh> mesh;
   std::uint64_t stamp = 0;
 };
 
@@ -36,7 +36,7 @@ SolidCache& cache() {
   return *instance;
 }
 
-std::shared_ptr<const PanelMesh> look_up(SolidCache& c, const part::PartGeometry* key) {
+std::shared_ptr<const CachedMesh> look_up(SolidCache& c, const part::PartGeometry* key) {
   std::lock_guard guard(c.lock);
   ++c.counter;
   auto found = c.entries.find(key);
@@ -45,7 +45,7 @@ std::shared_ptr<const PanelMesh> look_up(SolidCache& c, const part::PartGeometry
   return found->second.mesh;
 }
 
-std::shared_ptr<const PanelMesh> insert(SolidCache& c, std::shared_ptr<const PanelMesh> built) {
+std::shared_ptr<const CachedMesh> insert(SolidCache& c, std::shared_ptr<const CachedMesh> built) {
   std::lock_guard guard(c.lock);
   ++c.counter;
   const part::PartGeometry* key = built->piece.get();
@@ -64,15 +64,15 @@ std::shared_ptr<const PanelMesh> insert(SolidCache& c, std::shared_ptr<const Pan
   return built;
 }
 
-Result<std::shared_ptr<const PanelMesh>> cached_mesh(const std::shared_ptr<const part::PartGeometry>& piece) {
+Result<std::shared_ptr<const CachedMesh>> cached_mesh(const std::shared_ptr<const part::PartGeometry>& piece) {
   SolidCache& c = cache();
   if (auto hit = look_up(c, piece.get())) return hit;
   {
     std::lock_guard guard(c.lock);
     ++c.builds;
   }
-  KOLVO_TRY(std::vector<SolidTriangle> triangles, build_panel_solid(*piece, true));
-  return insert(c, std::make_shared<const PanelMesh>(PanelMesh{piece, std::move(triangles)}));
+  KOLVO_TRY(PanelMesh mesh, build_panel_mesh(*piece, true));
+  return insert(c, std::make_shared<const CachedMesh>(CachedMesh{piece, std::move(mesh)}));
 }
 
 }  // namespace
@@ -89,8 +89,8 @@ Result<PanelMeshes> panel_meshes(std::span<const part::PlacedPart> parts, SolidS
       out.meshes.push_back(mesh.get());
       out.keep.push_back(std::move(mesh));
     } else {
-      KOLVO_TRY(std::shared_ptr<const PanelMesh> mesh, cached_mesh(part.part));
-      out.meshes.push_back(&mesh->triangles);
+      KOLVO_TRY(std::shared_ptr<const CachedMesh> mesh, cached_mesh(part.part));
+      out.meshes.push_back(&mesh->mesh);
       out.keep.push_back(std::move(mesh));
     }
     out.triangles += out.meshes.back()->size();
@@ -112,7 +112,7 @@ Result<std::vector<PlainTriangle>> build_plain_solid_model(std::span<const part:
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (current_token_cancelled()) return fail(std::string(kCancelledText));
     if (!parts[i].part) return fail("placed part " + parts[i].name + " has no piece");
-    KOLVO_TRY(std::vector<SolidTriangle> mesh, build_panel_solid(*parts[i].part, false));
+    KOLVO_TRY(const PanelMesh mesh, build_panel_mesh(*parts[i].part, false));
     for (const SolidTriangle& t : place_solid_triangles(parts[i], i, mesh)) model.push_back({t.a, t.b, t.c});
   }
   return model;

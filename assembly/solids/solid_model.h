@@ -34,7 +34,7 @@ Result<std::vector<SolidTriangle>> build_solid_model(std::span<const part::Place
 // the whole model.
 struct PanelMeshes {
   std::vector<std::shared_ptr<const void>> keep;
-  std::vector<const std::vector<SolidTriangle>*> meshes;
+  std::vector<const PanelMesh*> meshes;
   std::size_t triangles = 0;  // over all meshes
 };
 Result<PanelMeshes> panel_meshes(std::span<const part::PlacedPart> parts, SolidStore* store = nullptr);
@@ -45,7 +45,7 @@ Result<std::vector<PlainTriangle>> build_plain_solid_model(std::span<const part:
 // For tests and benchmarks.
 struct SolidCacheStats {
   std::size_t entries = 0;
-  std::uint64_t panel_builds = 0;  // build_panel_solid calls made for the cache, ever
+  std::uint64_t panel_builds = 0;  // build_panel_mesh calls made for the cache, ever
 };
 SolidCacheStats solid_cache_stats();
 bool solid_cache_holds(const part::PartGeometry* piece);

@@ -68,9 +68,9 @@ Result<SolidStore::Mesh> SolidStore::mesh_for_key(const KeyDigest& key, const pa
 Result<SolidStore::Mesh> SolidStore::build(const KeyDigest& key, const part::PartGeometry& piece,
                                            bool with_engraving) {
   if (shared_ != nullptr) return shared_->mesh_for_key(key, piece, with_engraving);
-  Result<std::vector<SolidTriangle>> triangles = build_panel_solid(piece, with_engraving);
-  if (!triangles) return fail(std::move(triangles.error()));
-  return Mesh(std::make_shared<const std::vector<SolidTriangle>>(std::move(*triangles)));
+  Result<PanelMesh> built = build_panel_mesh(piece, with_engraving);
+  if (!built) return fail(std::move(built.error()));
+  return Mesh(std::make_shared<const PanelMesh>(std::move(*built)));
 }
 
 void SolidStore::finish(const KeyDigest& key, const std::shared_ptr<Slot>& slot, const Result<Mesh>& built) {
@@ -95,7 +95,7 @@ void SolidStore::finish(const KeyDigest& key, const std::shared_ptr<Slot>& slot,
 void SolidStore::keep_locked(Slot& slot, const Mesh& mesh) {
   if (slot.kept) return;
   slot.kept = mesh;
-  slot.bytes = mesh->size() * sizeof(SolidTriangle);
+  slot.bytes = mesh->bytes();
   kept_bytes_ += slot.bytes;
 }
 

@@ -2,8 +2,9 @@
 // model, so each distinct piece is extruded once however often it is shown.
 // Pieces are keyed by content (piece_key.h), not address: the guides and the
 // models build their pieces apart, and a posed copy is a new piece of equal
-// content. 88 bytes a triangle (the deck of an 8 U shelf 800 deep with vents,
-// 409,000 triangles, is 36 MB), so an export never keeps all of them:
+// content. About 26 bytes a triangle (solid_faces.h's PanelMesh: the deck of
+// an 8 U shelf 800 deep with vents, 409,000 triangles, is 11 MB), so an
+// export never keeps all of them:
 //  - a store of one scope (one guide, one item's models) keeps every mesh it
 //    was asked for as long as it lives, evicting nothing;
 //  - a scope's store over a shared one takes its meshes from that one, where
@@ -36,7 +37,7 @@ inline constexpr std::size_t kSharedMeshBytes = std::size_t{16} << 20;
 
 class SolidStore {
  public:
-  using Mesh = std::shared_ptr<const std::vector<SolidTriangle>>;
+  using Mesh = std::shared_ptr<const PanelMesh>;
 
   // A store of one scope, on its own.
   SolidStore() = default;
@@ -50,14 +51,14 @@ class SolidStore {
   SolidStore(const SolidStore&) = delete;
   SolidStore& operator=(const SolidStore&) = delete;
 
-  // build_panel_solid(piece, with_engraving), built by the first asker (in
+  // build_panel_mesh(piece, with_engraving), built by the first asker (in
   // the shared store, when this one is over one); others asking meanwhile
   // wait for that build (it always ends). A failure (a cancellation
   // included) goes to those that waited and is not kept. Safe from several
   // threads at once.
   Result<Mesh> mesh(const part::PartGeometry& piece, bool with_engraving);
 
-  // build_panel_solid calls made here (none in a store over a shared one,
+  // build_panel_mesh calls made here (none in a store over a shared one,
   // whose are counted there), for tests and benchmarks.
   std::uint64_t builds() const;
   // The meshes this store holds or still knows of, and the triangles it built.
@@ -71,7 +72,7 @@ class SolidStore {
   struct Slot {
     bool done = false;
     std::optional<Result<Mesh>> failure;  // a failed build, for those that waited
-    std::weak_ptr<const std::vector<SolidTriangle>> alive;
+    std::weak_ptr<const PanelMesh> alive;
     Mesh kept;  // held by this store; a shared store lets go of the oldest past its bound
     std::size_t bytes = 0;
     std::uint64_t stamp = 0;

@@ -212,9 +212,10 @@ TEST(PlaceSolidTriangles, AMirroringFrameWritesACB) {
 }
 
 TEST(SortPointsAlong, OrdersByProjectionKeepingTies) {
-  std::vector<Point3> points = {{3, 0, 0}, {1, 5, 0}, {1, -5, 0}, {2, 0, 0}};
-  sort_points_along(points, {0, 0, 0}, {1, 0, 0});
-  EXPECT_EQ(points, (std::vector<Point3>{{1, 5, 0}, {1, -5, 0}, {2, 0, 0}, {3, 0, 0}}));
+  const std::vector<Point3> points = {{3, 0, 0}, {1, 5, 0}, {1, -5, 0}, {2, 0, 0}};
+  std::vector<std::uint32_t> numbers = {0, 1, 2, 3};
+  sort_points_along(numbers, points, {0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(numbers, (std::vector<std::uint32_t>{1, 2, 3, 0}));
 }
 
 TEST(FlattenPolygons, ArcsBecomeChordsAndTheLimitFails) {

@@ -53,7 +53,7 @@ TEST(SolidStore, SeparatelyBuiltEqualPiecesAreExtrudedOnceAndDrawTheSameMesh) {
   // flag makes another mesh.
   auto stored = store.mesh(*again[7], true);
   ASSERT_TRUE(stored);
-  EXPECT_EQ(**stored, build_panel_solid(*first[7], true).value());
+  EXPECT_EQ((*stored)->triangles(), build_panel_solid(*first[7], true).value());
   auto plain = store.mesh(*again[7], false);
   ASSERT_TRUE(plain);
   EXPECT_NE((*plain)->size(), (*stored)->size());
@@ -108,7 +108,7 @@ TEST(SolidStore, FailuresAndStopsAreHandedOutAndNotKept) {
 TEST(SolidStore, ScopesShareTheirMeshesAndTheSharedStoreKeepsOnlyItsBound) {
   std::vector<std::shared_ptr<const part::PartGeometry>> pieces;
   for (int i = 0; i < 4; ++i) pieces.push_back(vented(10 * i));
-  const std::size_t one = build_panel_solid(*pieces[0], true).value().size() * sizeof(SolidTriangle);
+  const std::size_t one = build_panel_mesh(*pieces[0], true).value().bytes();
   // Room for about two meshes once none is held.
   SolidStore shared(2 * one + one / 2);
   {
@@ -138,7 +138,7 @@ TEST(SolidStore, ScopesShareTheirMeshesAndTheSharedStoreKeepsOnlyItsBound) {
   EXPECT_EQ(shared.builds(), 4u) << "the last asked are kept";
   ASSERT_TRUE(third.mesh(*pieces[1], true));
   EXPECT_EQ(shared.builds(), 5u) << "one let go is built again";
-  EXPECT_EQ(*third.mesh(*pieces[1], true).value(), build_panel_solid(*pieces[1], true).value());
+  EXPECT_EQ(third.mesh(*pieces[1], true).value()->triangles(), build_panel_solid(*pieces[1], true).value());
 }
 
 // Every long step of a panel's build and of a model looks at the stop: a

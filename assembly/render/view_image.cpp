@@ -78,18 +78,41 @@ std::pair<std::int64_t, std::int64_t> band_sample_rows(std::int64_t s, std::int6
   return {std::max<std::int64_t>(2 * s - 2, 0), std::min(2 * H, 2 * e + 2)};
 }
 
-// For each band, the drawables whose sample rows meet the band's, in order:
-// a band visits those only, so a picture of many small faces costs about one
+// Twice the signed area in samples².
+double face_area(const ViewRaster::Face& t) {
+  return (t.sx[1] - t.sx[0]) * (t.sy[2] - t.sy[0]) - (t.sx[2] - t.sx[0]) * (t.sy[1] - t.sy[0]);
+}
+
+// The samples a face's bounding box covers, inclusive, cut to the grid of
+// 2W × 2H samples; empty (first past last) when it lies outside.
+struct FaceBox {
+  std::int64_t first_column = 0, last_column = -1, first_row = 0, last_row = -1;
+  bool empty() const { return first_column > last_column || first_row > last_row; }
+};
+
+FaceBox face_box(const ViewRaster::Face& t, std::uint64_t width, std::uint64_t height) {
+  // Bounds in doubles first: the box is cut to the grid before it becomes integers.
+  const double c0 = std::max(std::floor(std::min({t.sx[0], t.sx[1], t.sx[2]})), 0.0);
+  const double c1 = std::min(std::ceil(std::max({t.sx[0], t.sx[1], t.sx[2]})), static_cast<double>(2 * width) - 1);
+  const double r0 = std::max(std::floor(std::min({t.sy[0], t.sy[1], t.sy[2]})), 0.0);
+  const double r1 = std::min(std::ceil(std::max({t.sy[0], t.sy[1], t.sy[2]})), static_cast<double>(2 * height) - 1);
+  if (c0 > c1 || r0 > r1) return {};
+  return {static_cast<std::int64_t>(c0), static_cast<std::int64_t>(c1), static_cast<std::int64_t>(r0),
+          static_cast<std::int64_t>(r1)};
+}
+
+// For each band, the faces whose sample rows meet the band's, in order: a
+// band visits those only, so a picture of many small faces costs about one
 // visit a face, not one for every band.
-std::vector<std::vector<std::uint32_t>> drawables_by_band(const std::vector<ViewRaster::Drawable>& drawables,
-                                                          std::uint64_t height) {
-  if (drawables.size() >= std::numeric_limits<std::uint32_t>::max()) return {};
-  const auto H = static_cast<std::int64_t>(height);
+std::vector<std::vector<std::uint32_t>> faces_by_band(const ViewRaster& raster) {
+  const ViewRaster::Faces& faces = raster.faces;
+  if (faces.size() >= std::numeric_limits<std::uint32_t>::max()) return {};
+  const auto H = static_cast<std::int64_t>(raster.height);
   const auto rows = static_cast<std::int64_t>(kBandRows);
   const std::int64_t bands = (H + rows - 1) / rows;
   std::vector<std::vector<std::uint32_t>> by_band(static_cast<std::size_t>(bands));
-  for (std::size_t index = 0; index < drawables.size(); ++index) {
-    const ViewRaster::Drawable& t = drawables[index];
+  for (std::size_t index = 0; index < faces.size(); ++index) {
+    const FaceBox t = face_box(faces[index], raster.width, raster.height);
     // Bands reach one sample row past their own on each side: those from one
     // band before the first row's to one after the last row's are tested.
     const std::int64_t from = std::max<std::int64_t>(t.first_row / (2 * rows) - 1, 0);
@@ -105,7 +128,7 @@ std::vector<std::vector<std::uint32_t>> drawables_by_band(const std::vector<View
 
 // The span of sample row centre y across the triangle, widened to whole
 // samples by the caller; false when no edge reaches the row.
-bool row_span(const ViewRaster::Drawable& t, double y, double& low, double& high) {
+bool row_span(const ViewRaster::Face& t, double y, double& low, double& high) {
   low = std::numeric_limits<double>::infinity();
   high = -low;
   bool any = false;
@@ -126,28 +149,31 @@ bool row_span(const ViewRaster::Drawable& t, double y, double& low, double& high
   return any;
 }
 
-void draw_triangle(const ViewRaster::Drawable& t, BandSamples& band) {
-  const std::int64_t rows_from = std::max(t.first_row, band.first_row);
-  const std::int64_t rows_to = std::min(t.last_row, band.end_row - 1);
+void draw_triangle(const ViewRaster& raster, std::uint64_t index, BandSamples& band) {
+  const ViewRaster::Face& t = raster.faces[index];
+  const FaceBox box = face_box(t, raster.width, raster.height);
+  const double area = face_area(t);
+  const std::int64_t rows_from = std::max(box.first_row, band.first_row);
+  const std::int64_t rows_to = std::min(box.last_row, band.end_row - 1);
   const double y_low = std::min({t.sy[0], t.sy[1], t.sy[2]});
   const double y_high = std::max({t.sy[0], t.sy[1], t.sy[2]});
   for (std::int64_t j = rows_from; j <= rows_to; ++j) {
     const double py = static_cast<double>(j) + 0.5;
     double low = 0, high = 0;
     if (!row_span(t, std::clamp(py, y_low, y_high), low, high)) continue;
-    const std::int64_t from = std::max(static_cast<std::int64_t>(std::floor(low - 1)), t.first_column);
-    const std::int64_t to = std::min(static_cast<std::int64_t>(std::ceil(high + 1)), t.last_column);
+    const std::int64_t from = std::max(static_cast<std::int64_t>(std::floor(low - 1)), box.first_column);
+    const std::int64_t to = std::min(static_cast<std::int64_t>(std::ceil(high + 1)), box.last_column);
     for (std::int64_t i = from; i <= to; ++i) {
       const double px = static_cast<double>(i) + 0.5;
-      const double w0 = ((t.sx[1] - px) * (t.sy[2] - py) - (t.sx[2] - px) * (t.sy[1] - py)) / t.area;
-      const double w1 = ((t.sx[2] - px) * (t.sy[0] - py) - (t.sx[0] - px) * (t.sy[2] - py)) / t.area;
-      const double w2 = ((t.sx[0] - px) * (t.sy[1] - py) - (t.sx[1] - px) * (t.sy[0] - py)) / t.area;
+      const double w0 = ((t.sx[1] - px) * (t.sy[2] - py) - (t.sx[2] - px) * (t.sy[1] - py)) / area;
+      const double w1 = ((t.sx[2] - px) * (t.sy[0] - py) - (t.sx[0] - px) * (t.sy[2] - py)) / area;
+      const double w2 = ((t.sx[0] - px) * (t.sy[1] - py) - (t.sx[1] - px) * (t.sy[0] - py)) / area;
       if (w0 < -1e-12 || w1 < -1e-12 || w2 < -1e-12) continue;
       const double depth = w0 * t.sz[0] + w1 * t.sz[1] + w2 * t.sz[2];
       const std::size_t s = band.at(i, j);
       if (depth > band.depth[s]) {  // strictly: on a tie the triangle drawn first stays
         band.depth[s] = depth;
-        band.face[s] = t.face;
+        band.face[s] = index;
       }
     }
   }
@@ -233,62 +259,51 @@ Result<void, nest::NestError> each_view_triangle(std::span<const part::PlacedPar
   return {};
 }
 
-// The raster grown one given triangle at a time: its face, and its drawable
-// when it can show in a sample.
+// The raster grown one given triangle at a time: its face, when it can show
+// in a sample.
 class RasterBuilder {
  public:
   RasterBuilder(double origin_x, double origin_y, double scale, std::uint64_t width, std::uint64_t height)
-      : origin_x_(origin_x), origin_y_(origin_y), k_(2.0 * scale),  // samples per millimetre
-        last_column_(static_cast<double>(2 * width) - 1), last_row_(static_cast<double>(2 * height) - 1) {
+      : origin_x_(origin_x), origin_y_(origin_y), k_(2.0 * scale) {  // samples per millimetre
     if (width > kMaxViewSide || height > kMaxViewSide) picture_too_large(width, height);
     raster_.width = width;
     raster_.height = height;
   }
-  void reserve(std::size_t triangles) { raster_.faces.reserve(triangles); }
 
   void add(const ViewTriangle& v) {
-    const std::size_t index = raster_.faces.size();
-    ViewRaster::Face& face = raster_.faces.emplace_back();
+    ViewRaster::Face face;
     face.normal = v.normal;
     face.offset = v.offset;
     face.part = v.part;
     face.colour = v.colour;
-    ViewRaster::Drawable t;
-    t.face = index;
     bool usable = finite(v.normal) && std::isfinite(v.offset);
     for (int c = 0; c < 3; ++c) {
-      t.sx[c] = (v.x[c] - origin_x_) * k_;
-      t.sy[c] = (v.y[c] - origin_y_) * k_;
-      t.sz[c] = v.z[c] * k_;
-      usable = usable && std::isfinite(t.sx[c]) && std::isfinite(t.sy[c]) && std::isfinite(t.sz[c]);
+      face.sx[c] = (v.x[c] - origin_x_) * k_;
+      face.sy[c] = (v.y[c] - origin_y_) * k_;
+      face.sz[c] = v.z[c] * k_;
+      usable = usable && std::isfinite(face.sx[c]) && std::isfinite(face.sy[c]) && std::isfinite(face.sz[c]);
     }
     // A triangle that is not finite takes part in nothing: no sample shows it.
     if (!usable) return;
-    t.area = (t.sx[1] - t.sx[0]) * (t.sy[2] - t.sy[0]) - (t.sx[2] - t.sx[0]) * (t.sy[1] - t.sy[0]);
-    if (std::fabs(t.area) < 1e-12) return;
-    face.dz_dx = ((t.sy[2] - t.sy[0]) * (t.sz[1] - t.sz[0]) - (t.sy[1] - t.sy[0]) * (t.sz[2] - t.sz[0])) / t.area;
-    face.dz_dy = ((t.sx[1] - t.sx[0]) * (t.sz[2] - t.sz[0]) - (t.sx[2] - t.sx[0]) * (t.sz[1] - t.sz[0])) / t.area;
-    face.z0 = t.sz[0] - t.sx[0] * face.dz_dx - t.sy[0] * face.dz_dy;
-    // Bounds in doubles first: the box is cut to the grid before it becomes integers.
-    const double c0 = std::max(std::floor(std::min({t.sx[0], t.sx[1], t.sx[2]})), 0.0);
-    const double c1 = std::min(std::ceil(std::max({t.sx[0], t.sx[1], t.sx[2]})), last_column_);
-    const double r0 = std::max(std::floor(std::min({t.sy[0], t.sy[1], t.sy[2]})), 0.0);
-    const double r1 = std::min(std::ceil(std::max({t.sy[0], t.sy[1], t.sy[2]})), last_row_);
-    if (c0 > c1 || r0 > r1) return;
-    t.first_column = static_cast<std::int64_t>(c0);
-    t.last_column = static_cast<std::int64_t>(c1);
-    t.first_row = static_cast<std::int64_t>(r0);
-    t.last_row = static_cast<std::int64_t>(r1);
-    raster_.drawables.push_back(t);
+    const double area = face_area(face);
+    if (std::fabs(area) < 1e-12) return;
+    if (face_box(face, raster_.width, raster_.height).empty()) return;
+    const auto& sx = face.sx;
+    const auto& sy = face.sy;
+    const auto& sz = face.sz;
+    face.dz_dx = ((sy[2] - sy[0]) * (sz[1] - sz[0]) - (sy[1] - sy[0]) * (sz[2] - sz[0])) / area;
+    face.dz_dy = ((sx[1] - sx[0]) * (sz[2] - sz[0]) - (sx[2] - sx[0]) * (sz[1] - sz[0])) / area;
+    face.z0 = sz[0] - sx[0] * face.dz_dx - sy[0] * face.dz_dy;
+    raster_.faces.push_back(face);
   }
 
   ViewRaster finish() && {
-    raster_.band_drawables = drawables_by_band(raster_.drawables, raster_.height);
+    raster_.band_faces = faces_by_band(raster_);
     return std::move(raster_);
   }
 
  private:
-  double origin_x_, origin_y_, k_, last_column_, last_row_;
+  double origin_x_, origin_y_, k_;
   ViewRaster raster_;
 };
 
@@ -348,9 +363,13 @@ class RasterTurn {
 
 }  // namespace
 
-std::size_t raster_bytes_estimate(std::size_t triangles) {
-  return triangles / 2 * (sizeof(ViewRaster::Face) + sizeof(ViewRaster::Drawable));
+void ViewRaster::Faces::push_back(const Face& face) {
+  if (size_ % kBlock == 0) blocks_.emplace_back().reserve(kBlock);
+  blocks_.back().push_back(face);
+  ++size_;
 }
+
+std::size_t raster_bytes_estimate(std::size_t triangles) { return triangles / 2 * sizeof(ViewRaster::Face); }
 
 std::size_t raster_bytes_in_flight() {
   RasterBytes& all = raster_bytes();
@@ -389,7 +408,6 @@ Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::s
 ViewRaster prepare_view_raster(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
                                std::uint64_t width, std::uint64_t height) {
   RasterBuilder builder(origin_x, origin_y, scale, width, height);
-  builder.reserve(triangles.size());
   for (const ViewTriangle& v : triangles) builder.add(v);
   return std::move(builder).finish();
 }
@@ -403,10 +421,10 @@ std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t f
   const auto [first_sample, end_sample] = band_sample_rows(s, H);
   BandSamples band(first_sample, end_sample, 2 * W);
   const std::size_t index = first_row / kBandRows;
-  if (first_row % kBandRows == 0 && index < raster.band_drawables.size()) {
-    for (const std::uint32_t t : raster.band_drawables[index]) draw_triangle(raster.drawables[t], band);
+  if (first_row % kBandRows == 0 && index < raster.band_faces.size()) {
+    for (const std::uint32_t t : raster.band_faces[index]) draw_triangle(raster, t, band);
   } else {
-    for (const ViewRaster::Drawable& t : raster.drawables) draw_triangle(t, band);
+    for (std::size_t t = 0; t < raster.faces.size(); ++t) draw_triangle(raster, t, band);
   }
 
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>((e - s) * W), 0);
@@ -482,10 +500,7 @@ Result<ViewImage, nest::NestError> draw_view_image(std::span<const part::PlacedP
     RasterTurn turn;
     auto projected = each_view_triangle(
         parts, basis, solids,
-        [&](std::size_t held) {
-          turn.take(raster_bytes_estimate(held));
-          builder.reserve(held / 2);
-        },
+        [&](std::size_t held) { turn.take(raster_bytes_estimate(held)); },
         [&](const ViewTriangle& v) { builder.add(v); });
     if (!projected) return nest::fail(projected.error());
     if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());

@@ -67,8 +67,9 @@ inline constexpr std::uint64_t kMaxViewSide = 4096;
 inline constexpr std::uint64_t kBandRows = 16;
 // Estimated bytes of the rasters draw_view_image fills at once across threads:
 // a picture that would pass it waits for others (one alone is always drawn),
-// so large models drawn side by side hold about this much.
-inline constexpr std::size_t kRasterBytesInFlight = std::size_t{64} << 20;
+// so large models drawn side by side hold about this much. (As many
+// triangles as a bound of 64 MB let through when a face took 192 bytes.)
+inline constexpr std::size_t kRasterBytesInFlight = std::size_t{48} << 20;
 
 // The camera looking along −direction. A zero or non-finite direction looks
 // down from above (d = (0, 0, 1)); a vertical one, where the horizontal right
@@ -84,29 +85,40 @@ Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::s
 
 // Built once per picture, shared read-only by the band workers.
 struct ViewRaster {
-  struct Face {  // one per given triangle, drawable or not
-    Point3 normal;
-    double offset = 0.0;
-    std::uint64_t part = 0;
-    std::uint32_t colour = 0;
-    double dz_dx = 0.0;  // the depth plane in sample units: z = z0 + dz_dx·x + dz_dy·y
-    double dz_dy = 0.0;
-    double z0 = 0.0;
-  };
-  struct Drawable {
-    std::array<double, 3> sx{};
+  // One per given triangle that can show in a sample (finite, of some area,
+  // reaching the grid), in the given order. Its box and twice its area are
+  // worked out again from its corners where they are needed.
+  struct Face {
+    std::array<double, 3> sx{};  // sample coordinates of the corners
     std::array<double, 3> sy{};
     std::array<double, 3> sz{};
-    double area = 0.0;  // twice the signed area in samples², |area| ≥ 1e-12
-    std::int64_t first_column = 0, last_column = 0, first_row = 0, last_row = 0;  // inclusive, inside the grid
-    std::uint64_t face = 0;  // index into faces
+    Point3 normal;        // the unit normal of the triangle, in the parts' frame
+    double offset = 0.0;  // normal · P0
+    double dz_dx = 0.0;   // the depth plane in sample units: z = z0 + dz_dx·x + dz_dy·y
+    double dz_dy = 0.0;
+    double z0 = 0.0;
+    std::uint64_t part = 0;
+    std::uint32_t colour = 0;
   };
-  std::vector<Face> faces;
-  std::vector<Drawable> drawables;  // in the given order
-  // Per band of kBandRows rows from row 0: the indices of the drawables that
-  // reach its samples, in order (empty for a raster made by hand: every
-  // drawable is then visited).
-  std::vector<std::vector<std::uint32_t>> band_drawables;
+  // Faces in blocks that stay where they are: the list grows to its count
+  // without a vector's growth holding it twice over (a large item's picture
+  // has 200,000 faces, 29 MB).
+  class Faces {
+   public:
+    std::size_t size() const { return size_; }
+    const Face& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    void push_back(const Face& face);
+
+   private:
+    static constexpr std::size_t kBlock = 2048;
+    std::vector<std::vector<Face>> blocks_;
+    std::size_t size_ = 0;
+  };
+  Faces faces;
+  // Per band of kBandRows rows from row 0: the indices of the faces that
+  // reach its samples, in order (empty for a raster made by hand: every face
+  // is then visited).
+  std::vector<std::vector<std::uint32_t>> band_faces;
   std::uint64_t width = 0;
   std::uint64_t height = 0;
 };

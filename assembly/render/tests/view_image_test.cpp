@@ -315,13 +315,13 @@ TEST(ViewRaster, EachBandVisitsOnlyTheFacesReachingItAndDrawsAsIfItVisitedAll) {
   auto triangles = project_view_triangles(parts, view_basis({0.4, -1, 0.9}));
   ASSERT_TRUE(triangles);
   const ViewRaster raster = prepare_view_raster(*triangles, -20, -140, 2.0, 120, 320);
-  ASSERT_EQ(raster.band_drawables.size(), 20u);
+  ASSERT_EQ(raster.band_faces.size(), 20u);
   std::size_t listed = 0;
-  for (const auto& band : raster.band_drawables) listed += band.size();
-  EXPECT_GE(listed, raster.drawables.size());
-  EXPECT_LE(listed, 3 * raster.drawables.size());
+  for (const auto& band : raster.band_faces) listed += band.size();
+  EXPECT_GE(listed, raster.faces.size());
+  EXPECT_LE(listed, 3 * raster.faces.size());
   ViewRaster unbanded = raster;
-  unbanded.band_drawables.clear();
+  unbanded.band_faces.clear();
   for (std::uint64_t start = 0; start < 320; start += 16)
     EXPECT_EQ(render_band(raster, start), render_band(unbanded, start)) << start;
 }

@@ -364,7 +364,8 @@ class RasterTurn {
 }  // namespace
 
 void ViewRaster::Faces::push_back(const Face& face) {
-  if (size_ % kBlock == 0) blocks_.emplace_back().reserve(kBlock);
+  if (blocks_.empty() || blocks_.back().size() == kFirst << (blocks_.size() - 1))
+    blocks_.emplace_back().reserve(kFirst << blocks_.size());
   blocks_.back().push_back(face);
   ++size_;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -102,15 +103,24 @@ struct ViewRaster {
   };
   // Faces in blocks that stay where they are: the list grows to its count
   // without a vector's growth holding it twice over (a large item's picture
-  // has 200,000 faces, 29 MB).
+  // has 200,000 faces, 29 MB). Each block is twice the one before, from 256
+  // faces: a small picture takes little, and a block past the megabyte from
+  // which the allocator maps blocks alone (app/memory.h) goes back to the
+  // system when the picture ends, its pages never filled never touched.
   class Faces {
    public:
     std::size_t size() const { return size_; }
-    const Face& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    const Face& operator[](std::size_t i) const {
+      // Block b holds the faces from kFirst·(2^b − 1) on.
+      const std::size_t j = i + kFirst;
+      const int b = std::bit_width(j) - 1 - kFirstBits;
+      return blocks_[static_cast<std::size_t>(b)][j - (kFirst << b)];
+    }
     void push_back(const Face& face);
 
    private:
-    static constexpr std::size_t kBlock = 2048;
+    static constexpr int kFirstBits = 8;
+    static constexpr std::size_t kFirst = std::size_t{1} << kFirstBits;
     std::vector<std::vector<Face>> blocks_;
     std::size_t size_ = 0;
   };

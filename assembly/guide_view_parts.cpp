@@ -114,8 +114,7 @@ std::vector<PlacedPart> order_copies_by_position(std::span<const PlacedPart> par
     });
     for (std::size_t k = 0; k < group.size(); ++k) {
       const PlacedPart& own = parts[by_number[k]];
-      out[by_number[k]] = PlacedPart{own.name, std::make_shared<const part::PartGeometry>(own.part->clone()),
-                                     parts[by_place[k]].frame};
+      out[by_number[k]] = PlacedPart{own.name, own.part, parts[by_place[k]].frame};
     }
   }
   return out;

@@ -26,8 +26,8 @@ std::vector<part::PlacedPart> turned_upside_down(std::span<const part::PlacedPar
 
 // Each part's identical copies' frames handed out so copy 0 stands left-most
 // (world x, then world y, within 1e-6 mm), copy 1 next, and so on; names stay.
-// A part whose copies differ in any field keeps them as they were. Rebuilt
-// copies get fresh pieces.
+// A part whose copies differ in any field keeps them as they were. The
+// pieces are shared, never copied.
 std::vector<part::PlacedPart> order_copies_by_position(std::span<const part::PlacedPart> parts);
 
 // `moving` set on the floor of `reference`, its middle over the reference's

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "assembly/guide_view_parts.h"
 #include "document/settings/machining_settings.h"
@@ -24,14 +25,14 @@ struct BoardSize {
 // The board of `width` by `length`, grown where a piece as it lies (its
 // outline's bounds) would not fit inside margins of `keep` and the board's
 // marked corner.
-BoardSize board_for_every_part(std::span<const part::CutListEntry> pieces, double width, double length,
+BoardSize board_for_every_part(std::span<const part::SharedCutListEntry> pieces, double width, double length,
                                double keep) {
   // Room beyond the margins for the datum corner and its label the nest keeps
   // clear in a board's corner.
   constexpr double kCornerRoom = 40.0;
   BoardSize board{width, length};
-  for (const part::CutListEntry& entry : pieces) {
-    const geometry::Rect& box = entry.geometry.outline.bounds();
+  for (const part::SharedCutListEntry& entry : pieces) {
+    const geometry::Rect& box = entry.geometry->outline.bounds();
     const double across = box.max_x - box.min_x;
     const double along = box.max_y - box.min_y;
     if (!std::isfinite(across) || !std::isfinite(along)) continue;
@@ -83,11 +84,19 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
 
   job::JobNest nest;
   {
-    KOLVO_TRY(const std::vector<part::CutListEntry> marked, product.cut_pieces_with_tab_marks(settings));
+    // The nest's copies share the pieces built here: a vented item's pieces
+    // are megabytes, and the nest only reads them.
+    std::vector<part::SharedCutListEntry> marked;
+    {
+      KOLVO_TRY(std::vector<part::CutListEntry> built, product.cut_pieces_with_tab_marks(settings));
+      marked.reserve(built.size());
+      for (part::CutListEntry& entry : built)
+        marked.push_back({std::make_shared<const part::PartGeometry>(std::move(entry.geometry)), entry.quantity});
+    }
     const double width = document::sheet_width_setting(settings);
     const double length = document::sheet_length_setting(settings);
     const double keep = document::keep_stock_setting(settings);
-    auto nested = job::nest_parts(marked, width, length, keep);
+    auto nested = job::nest_shared_parts(marked, width, length, keep);
     if (!nested) return fail(nest_error(nested.error()));
     nest = std::move(*nested);
     if (!nest.unplaced.empty()) {
@@ -97,7 +106,7 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
       // find no place here. The picture then takes boards large enough for
       // every part rather than failing the guide.
       const BoardSize grown = board_for_every_part(marked, width, length, keep);
-      auto again = job::nest_parts(marked, grown.width, grown.length, keep);
+      auto again = job::nest_shared_parts(marked, grown.width, grown.length, keep);
       if (!again) return fail(nest_error(again.error()));
       nest = std::move(*again);
     }
@@ -131,7 +140,7 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
     std::size_t k = 0;
     while (k < piece_names.size() && piece_names[k] != p.name) ++k;
     if (k == piece_names.size() || !slots[k]) return fail(p.name + " is not nested");
-    laid.push_back(PlacedPart::make(p.name, p.part->clone(), *slots[k]));
+    laid.push_back(PlacedPart{p.name, p.part, *slots[k]});
   }
   return assembly::place_beside(assembly::order_copies_by_position(laid), *exploded, reach);
 }

@@ -47,8 +47,7 @@ TEST(GuideViewParts, IdenticalCopiesAreNumberedLeftToRight) {
   EXPECT_EQ(ordered[4].frame.origin, (Vec3{100, 0, 0}));
   EXPECT_EQ(ordered[1].frame.origin, (Vec3{200 + 1e-7, 1, 0}));
   EXPECT_EQ(ordered[3].frame.origin, (Vec3{200, 5, 0}));
-  EXPECT_NE(ordered[0].part, side);  // rebuilt with a fresh piece
-  EXPECT_EQ(*ordered[0].part, *side);
+  for (const std::size_t k : {0u, 1u, 3u, 4u}) EXPECT_EQ(ordered[k].part, side) << "shared, not copied: " << k;
   // Copies whose pieces differ stay where they were.
   auto other = std::make_shared<const part::PartGeometry>("side", Polygon::rect(0, 0, 10, 11).value(), 3.0);
   const std::vector<PlacedPart> mixed{PlacedPart{"side_0", side, at(100, 0)}, PlacedPart{"side_1", other, at(0, 0)}};

@@ -28,6 +28,13 @@ constexpr unsigned kFewestArenas = 4;
 constexpr int kMappedFrom = 1 << 20;
 // Free memory the arenas may hold before a trim gives it back.
 constexpr std::size_t kKeptFree = std::size_t{16} << 20;
+// Free memory an arena keeps at its top when a free could give it back. With
+// none kept, the blocks under a megabyte a loop allocates and frees in turn
+// (a picture's bands, a mesh's build) were given back at each free and their
+// pages faulted in again at the next: an export of 100 desk signs took 5
+// million page faults, and 2.4 million and a tenth less processor time with
+// two megabytes kept. The trim still gives it back.
+constexpr int kTopPad = 2 << 20;
 
 void trim_if_holding_free() {
 #if defined(__GLIBC__)
@@ -41,6 +48,7 @@ void tune_allocator() {
 #if defined(__GLIBC__)
   (void)mallopt(M_ARENA_MAX, static_cast<int>(std::min(std::max(kFewestArenas, processor_count()), 1024u)));
   (void)mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+  (void)mallopt(M_TOP_PAD, kTopPad);
 #endif
 }
 

@@ -101,6 +101,10 @@ FaceBox face_box(const ViewRaster::Face& t, std::uint64_t width, std::uint64_t h
           static_cast<std::int64_t>(r1)};
 }
 
+static_assert(2 * kMaxViewSide - 1 <= std::numeric_limits<std::int16_t>::max(), "a face's box holds sample numbers");
+
+FaceBox box_of(const ViewRaster::Face& t) { return {t.first_column, t.last_column, t.first_row, t.last_row}; }
+
 // For each band, the faces whose sample rows meet the band's, in order: a
 // band visits those only, so a picture of many small faces costs about one
 // visit a face, not one for every band.
@@ -112,7 +116,7 @@ std::vector<std::vector<std::uint32_t>> faces_by_band(const ViewRaster& raster) 
   const std::int64_t bands = (H + rows - 1) / rows;
   std::vector<std::vector<std::uint32_t>> by_band(static_cast<std::size_t>(bands));
   for (std::size_t index = 0; index < faces.size(); ++index) {
-    const FaceBox t = face_box(faces[index], raster.width, raster.height);
+    const FaceBox t = box_of(faces[index]);
     // Bands reach one sample row past their own on each side: those from one
     // band before the first row's to one after the last row's are tested.
     const std::int64_t from = std::max<std::int64_t>(t.first_row / (2 * rows) - 1, 0);
@@ -149,12 +153,12 @@ bool row_span(const ViewRaster::Face& t, double y, double& low, double& high) {
   return any;
 }
 
-void draw_triangle(const ViewRaster& raster, std::uint64_t index, BandSamples& band) {
-  const ViewRaster::Face& t = raster.faces[index];
-  const FaceBox box = face_box(t, raster.width, raster.height);
-  const double area = face_area(t);
-  const std::int64_t rows_from = std::max(box.first_row, band.first_row);
-  const std::int64_t rows_to = std::min(box.last_row, band.end_row - 1);
+// Calls at(i, j, px, py) for each sample of rows rows_from .. rows_to (inside
+// the face's box) that may lie in the face, (px, py) its centre, row by row
+// until it returns false; returns whether it did.
+template <class At>
+bool each_candidate_sample(const ViewRaster::Face& t, const FaceBox& box, std::int64_t rows_from,
+                           std::int64_t rows_to, At&& at) {
   const double y_low = std::min({t.sy[0], t.sy[1], t.sy[2]});
   const double y_high = std::max({t.sy[0], t.sy[1], t.sy[2]});
   for (std::int64_t j = rows_from; j <= rows_to; ++j) {
@@ -163,20 +167,53 @@ void draw_triangle(const ViewRaster& raster, std::uint64_t index, BandSamples& b
     if (!row_span(t, std::clamp(py, y_low, y_high), low, high)) continue;
     const std::int64_t from = std::max(static_cast<std::int64_t>(std::floor(low - 1)), box.first_column);
     const std::int64_t to = std::min(static_cast<std::int64_t>(std::ceil(high + 1)), box.last_column);
-    for (std::int64_t i = from; i <= to; ++i) {
-      const double px = static_cast<double>(i) + 0.5;
-      const double w0 = ((t.sx[1] - px) * (t.sy[2] - py) - (t.sx[2] - px) * (t.sy[1] - py)) / area;
-      const double w1 = ((t.sx[2] - px) * (t.sy[0] - py) - (t.sx[0] - px) * (t.sy[2] - py)) / area;
-      const double w2 = ((t.sx[0] - px) * (t.sy[1] - py) - (t.sx[1] - px) * (t.sy[0] - py)) / area;
-      if (w0 < -1e-12 || w1 < -1e-12 || w2 < -1e-12) continue;
-      const double depth = w0 * t.sz[0] + w1 * t.sz[1] + w2 * t.sz[2];
-      const std::size_t s = band.at(i, j);
-      if (depth > band.depth[s]) {  // strictly: on a tie the triangle drawn first stays
-        band.depth[s] = depth;
-        band.face[s] = index;
-      }
-    }
+    for (std::int64_t i = from; i <= to; ++i)
+      if (!at(i, j, static_cast<double>(i) + 0.5, py)) return false;
   }
+  return true;
+}
+
+void draw_triangle(const ViewRaster& raster, std::uint64_t index, BandSamples& band) {
+  const ViewRaster::Face& t = raster.faces[index];
+  const FaceBox box = box_of(t);
+  const double area = face_area(t);
+  const auto draw = [&](std::int64_t i, std::int64_t j, double px, double py) {
+    const double w0 = ((t.sx[1] - px) * (t.sy[2] - py) - (t.sx[2] - px) * (t.sy[1] - py)) / area;
+    const double w1 = ((t.sx[2] - px) * (t.sy[0] - py) - (t.sx[0] - px) * (t.sy[2] - py)) / area;
+    const double w2 = ((t.sx[0] - px) * (t.sy[1] - py) - (t.sx[1] - px) * (t.sy[0] - py)) / area;
+    if (w0 < -1e-12 || w1 < -1e-12 || w2 < -1e-12) return true;
+    const double depth = w0 * t.sz[0] + w1 * t.sz[1] + w2 * t.sz[2];
+    const std::size_t s = band.at(i, j);
+    if (depth > band.depth[s]) {  // strictly: on a tie the triangle drawn first stays
+      band.depth[s] = depth;
+      band.face[s] = index;
+    }
+    return true;
+  };
+  each_candidate_sample(t, box, std::max(box.first_row, band.first_row), std::min(box.last_row, band.end_row - 1),
+                        draw);
+}
+
+// Whether any band would draw the face in a sample: a face that covers the
+// centre of none can change no pixel, and a picture of a large item has many
+// smaller than the samples' spacing. draw_triangle's samples and test; a
+// weight whose numerator is well below −1e-12 times the area is below −1e-12
+// however the division rounds, so most samples are turned away without the
+// three divisions.
+bool covers_a_sample(const ViewRaster::Face& t, const FaceBox& box) {
+  const double area = face_area(t);
+  const double sign = area < 0 ? -1.0 : 1.0;
+  const double clearly_outside = -1.01e-12 * std::fabs(area);
+  const auto outside = [&](std::int64_t, std::int64_t, double px, double py) {
+    const double c0 = (t.sx[1] - px) * (t.sy[2] - py) - (t.sx[2] - px) * (t.sy[1] - py);
+    if (c0 * sign < clearly_outside) return true;
+    const double c1 = (t.sx[2] - px) * (t.sy[0] - py) - (t.sx[0] - px) * (t.sy[2] - py);
+    if (c1 * sign < clearly_outside) return true;
+    const double c2 = (t.sx[0] - px) * (t.sy[1] - py) - (t.sx[1] - px) * (t.sy[0] - py);
+    if (c2 * sign < clearly_outside) return true;
+    return c0 / area < -1e-12 || c1 / area < -1e-12 || c2 / area < -1e-12;
+  };
+  return !each_candidate_sample(t, box, box.first_row, box.last_row, outside);
 }
 
 bool is_outline_sample(const ViewRaster& raster, const BandSamples& band, std::int64_t i, std::int64_t j) {
@@ -274,7 +311,7 @@ class RasterBuilder {
     ViewRaster::Face face;
     face.normal = v.normal;
     face.offset = v.offset;
-    face.part = v.part;
+    face.part = static_cast<std::uint32_t>(v.part);
     face.colour = v.colour;
     bool usable = finite(v.normal) && std::isfinite(v.offset);
     for (int c = 0; c < 3; ++c) {
@@ -287,7 +324,12 @@ class RasterBuilder {
     if (!usable) return;
     const double area = face_area(face);
     if (std::fabs(area) < 1e-12) return;
-    if (face_box(face, raster_.width, raster_.height).empty()) return;
+    const FaceBox box = face_box(face, raster_.width, raster_.height);
+    if (box.empty() || !covers_a_sample(face, box)) return;
+    face.first_column = static_cast<std::int16_t>(box.first_column);
+    face.last_column = static_cast<std::int16_t>(box.last_column);
+    face.first_row = static_cast<std::int16_t>(box.first_row);
+    face.last_row = static_cast<std::int16_t>(box.last_row);
     const auto& sx = face.sx;
     const auto& sy = face.sy;
     const auto& sz = face.sz;
@@ -489,6 +531,8 @@ Result<ViewImage, nest::NestError> draw_view_image(std::span<const part::PlacedP
                                                     " pixels a side is larger than the " +
                                                     std::to_string(kMaxViewSide) + " that can be drawn"));
   }
+  if (parts.size() > std::numeric_limits<std::uint32_t>::max())
+    return nest::fail(nest::NestError::from_message("a picture of more than 2^32 parts cannot be drawn"));
   const ViewBasis basis = view_basis(direction);
   const double margin = 1.06 * frame.radius;  // 6 % on every side
   const double scale = static_cast<double>(frame.side) / (2 * margin);

@@ -86,9 +86,9 @@ Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::s
 
 // Built once per picture, shared read-only by the band workers.
 struct ViewRaster {
-  // One per given triangle that can show in a sample (finite, of some area,
-  // reaching the grid), in the given order. Its box and twice its area are
-  // worked out again from its corners where they are needed.
+  // One per given triangle that covers the centre of some sample (finite, of
+  // some area, inside the grid), in the given order. Twice its area is worked
+  // out again from its corners where it is needed.
   struct Face {
     std::array<double, 3> sx{};  // sample coordinates of the corners
     std::array<double, 3> sy{};
@@ -98,8 +98,11 @@ struct ViewRaster {
     double dz_dx = 0.0;   // the depth plane in sample units: z = z0 + dz_dx·x + dz_dy·y
     double dz_dy = 0.0;
     double z0 = 0.0;
-    std::uint64_t part = 0;
+    std::uint32_t part = 0;  // a picture draws fewer than 2³² parts
     std::uint32_t colour = 0;
+    // The samples its bounding box covers, inclusive, inside the grid (a
+    // side of at most 2 × kMaxViewSide samples).
+    std::int16_t first_column = 0, last_column = 0, first_row = 0, last_row = 0;
   };
   // Faces in blocks that stay where they are: the list grows to its count
   // without a vector's growth holding it twice over (a large item's picture

@@ -326,6 +326,37 @@ TEST(ViewRaster, EachBandVisitsOnlyTheFacesReachingItAndDrawsAsIfItVisitedAll) {
     EXPECT_EQ(render_band(raster, start), render_band(unbanded, start)) << start;
 }
 
+// A face that covers no sample's centre changes no pixel and is not kept (a
+// large item's picture has many below the samples' spacing); one as small
+// that does cover a centre is kept and shows there. One sample a millimetre.
+TEST(ViewRaster, KeepsOnlyTheFacesThatCoverASamplesCentre) {
+  const auto flat = [](std::array<double, 3> x, std::array<double, 3> y) {
+    ViewTriangle v;
+    v.x = x;
+    v.y = y;
+    v.z = {1, 1, 1};
+    v.normal = {0, 0, 1};
+    v.colour = kFaceColour;
+    return v;
+  };
+  const std::vector<ViewTriangle> triangles = {
+      flat({0.6, 0.9, 0.6}, {0.6, 0.6, 0.9}),        // between the centres (0.5, 0.5) and (1.5, 1.5)
+      flat({2.4, 2.7, 2.4}, {0.4, 0.4, 0.7}),        // round the centre (2.5, 0.5)
+      flat({4.3, 6.3, 6.31}, {0.0, 2.0, 2.0}),       // a sliver passing between the centres
+      flat({8.5, 9.5, 8.5}, {0.5, 0.5, 1.5}),        // its corner on the centre (8.5, 0.5)
+  };
+  const ViewRaster raster = prepare_view_raster(triangles, 0, 0, 0.5, 8, 4);
+  ASSERT_EQ(raster.faces.size(), 2u);
+  EXPECT_EQ(raster.faces[0].sx[0], 2.4);
+  EXPECT_EQ(raster.faces[1].sx[0], 8.5);
+  const std::vector<std::uint32_t> band = render_band(raster, 0);
+  ASSERT_EQ(band.size(), 8u * 4u);
+  for (std::size_t p = 0; p < band.size(); ++p) {
+    const bool shown = p == 1 || p == 4;  // the pixels of the samples (2, 0) and (8, 0)
+    EXPECT_EQ(band[p] != 0, shown) << p;
+  }
+}
+
 TEST(ViewImageThreads, AHundredRowPictureIsSevenBandsAndTheSameOnAnyNumberOfThreads) {
   std::vector<PlacedPart> parts;
   auto piece = box(30, 20, 8);

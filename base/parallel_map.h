@@ -12,14 +12,16 @@
 //     shared by every call on every thread, so nested and concurrent calls
 //     never run more threads than the machine runs; with the budget spent a
 //     call runs on its caller.
-//  4. A call asks for helpers only as its work pays for them: one as it
-//     starts (so two long items run side by side), then one more at a time
-//     while the work left, as the items so far measured it, gives every
-//     thread kShareWorkFrom or more; while no item has ended, the items under
-//     way stand for the rest. A helper that comes to a call whose items may
-//     yet be short looks again (asleep) before it takes one, so a map of a
-//     few long items still gets a helper per item within a fraction of a
-//     millisecond, and a map of short ones starts none past the first.
+//  4. A call starts helpers only as its work pays for them: one as it starts
+//     (so two long items run side by side), then, at each item taken, as
+//     many more as the work left, measured by the items so far, gives
+//     kShareWorkFrom or more each (an item at most each, as items do not
+//     split); while no item has ended, the longest under way stands for
+//     them. A helper that comes before any item has ended, while those under
+//     way are young, sleeps until they show whether more are wanted (or the
+//     call ends) before it takes one, so a map of long items still grows to
+//     a helper per item or processor within a fraction of a millisecond, and
+//     a map of short ones starts none past the first.
 //  5. Each item goes to exactly one thread (an atomic counter), every helper
 //     carrying the caller's cancellation token. The map never stops early: a
 //     function that sees the token cancelled says so in its own result.

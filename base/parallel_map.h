@@ -1,31 +1,21 @@
 // The program's one worker loop: parallel_map applies a function to every item
-// on the caller and on helper threads and returns the results in item order,
-// whatever order the threads finished in; parallel_map_in_order hands them on
-// in that order as they are made, holding a few at a time.
+// on scoped worker threads and returns the results in item order, whatever
+// order the workers finished in; parallel_map_in_order hands them on in that
+// order as they are made, holding a few at a time.
 //
 // Facts that always hold:
-//  1. Every helper a call starts has been joined when the call returns;
-//     there is no pool and nothing outlives a call.
-//  2. The calling thread works beside its helpers, so a call makes progress
-//     even when it gets no helper at all.
-//  3. Helpers come from one process-wide budget of processor_count() - 1,
+//  1. Every thread a call starts has been joined when the call returns; there
+//     is no pool and nothing outlives a call.
+//  2. The calling thread works beside its workers, so a call makes progress
+//     even when it gets no worker at all.
+//  3. Workers come from one process-wide budget of processor_count() - 1,
 //     shared by every call on every thread, so nested and concurrent calls
-//     never run more threads than the machine runs; with the budget spent a
+//     never start more threads than the machine runs; with the budget spent a
 //     call runs on its caller.
-//  4. A call starts helpers only as its work pays for them: one as it starts
-//     (so two long items run side by side), then, at each item taken, as
-//     many more as the work left, measured by the items so far, gives
-//     kShareWorkFrom or more each (an item at most each, as items do not
-//     split); while no item has ended, the longest under way stands for
-//     them. A helper that comes before any item has ended, while those under
-//     way are young, sleeps until they show whether more are wanted (or the
-//     call ends) before it takes one, so a map of long items still grows to
-//     a helper per item or processor within a fraction of a millisecond, and
-//     a map of short ones starts none past the first.
-//  5. Each item goes to exactly one thread (an atomic counter), every helper
+//  4. Each item goes to exactly one thread (an atomic counter), every worker
 //     carrying the caller's cancellation token. The map never stops early: a
 //     function that sees the token cancelled says so in its own result.
-//  6. No exception leaves a thread: one escaping the function is caught, the
+//  5. No exception leaves a thread: one escaping the function is caught, the
 //     other threads finish their items, and the call fails with
 //     "a scoped thread panicked" once all have ended.
 #pragma once
@@ -38,7 +28,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -61,21 +50,6 @@ unsigned processor_count();
 // Tests and benchmarks (0 counting as 1); none restores the system's. Returns
 // the override it replaced, for tests/support/scoped_override.h.
 std::optional<unsigned> set_processor_count_override(std::optional<unsigned> count);
-
-// The work a call leaves per thread, at least, for it to ask for one more
-// helper (fact 4): a helper costs its thread's start and join and the items'
-// data moved to its core's cache, some tens of microseconds, which work of
-// this size pays back several times over (the placement crew's rule,
-// nest/search/worker_pool.h, for its items' average).
-inline constexpr std::chrono::microseconds kShareWorkFrom{250};
-// Helper threads started since the process started (tests and benchmarks).
-std::uint64_t helper_threads_started();
-
-// Tests: the clock a call measures its items with (fact 4), so that how many
-// helpers a call asks for does not hang on how fast a busy machine runs the
-// test; null restores the steady clock. Returns the one it replaced.
-using ShareClock = std::chrono::steady_clock::time_point (*)();
-ShareClock set_share_clock_override(ShareClock clock);
 
 namespace parallel_detail {
 
@@ -118,83 +92,63 @@ class PanicSlot {
   std::optional<std::string> what_;
 };
 
-// One body on a thread started for it. Facts:
-//  1. The body runs at most once, on that thread, and never throws out of it
-//     (one that escapes is logged there).
-//  2. wait() returns once the thread has been joined, at once when none was
-//     started; the destructor waits.
-//  3. start(), take_back() and wait() are called by one thread, its owner.
-class HelperThread {
- public:
-  HelperThread() = default;
-  ~HelperThread() { wait(); }
-  HelperThread(const HelperThread&) = delete;
-  HelperThread& operator=(const HelperThread&) = delete;
-
-  // False when the system refused the thread (logged): the body then never
-  // runs. Once per object.
-  bool start(std::function<void()> body);
-  // A body its thread has not begun never runs: true when it was stopped so,
-  // false when it has begun (or none was started).
-  bool take_back();
-  void wait();
-
- private:
-  enum State : int { offered, begun, taken_back };
-  std::function<void()> body_;
-  std::atomic<int> state_{offered};
-  std::thread thread_;
-};
-
-// What parallel_map asks of each item: run it; false when it threw, so that
-// its thread takes no more.
-class ItemRun {
- public:
-  virtual bool run(std::size_t index) = 0;
-
- protected:
-  ~ItemRun() = default;
-};
-
-// Runs items 0 .. count - 1, each once, on the caller and on at most
-// `most_threads` - 1 helpers, asked for as fact 4 says, each carrying `token`;
-// returns once every helper has left the items.
-void share_items(std::size_t count, std::size_t most_threads, const std::optional<CancelToken>& token, ItemRun& run);
-
 }  // namespace parallel_detail
 
 // At most `max_workers` threads in all, the caller one of them (0 means
 // processor_count()). `fn` is called as fn(Item&) from several threads at once
 // and must be safe to; each result is moved once into the list. Fails only
-// when `fn` threw (fact 6); a result that is a failure is returned as any.
+// when `fn` threw (fact 5); a result that is a failure is returned as any.
 template <class Item, class Fn>
 Result<std::vector<std::invoke_result_t<Fn&, Item&>>> parallel_map(std::span<Item> items, std::size_t max_workers,
                                                                    Fn fn) {
   using R = std::invoke_result_t<Fn&, Item&>;
   const std::size_t cap = max_workers == 0 ? processor_count() : max_workers;
+  const std::size_t participants = std::min(cap, items.size());
 
-  // One slot per item, each written by the one thread that ran it: no lock
-  // between the threads' results.
+  std::atomic<std::size_t> next{0};
+  // One slot per item, written by the one thread that ran it: no lock between
+  // the threads' results (a list under one lock made every thread of a map of
+  // ten thousand items wait its turn at every item).
   std::vector<std::optional<R>> results(items.size());
   parallel_detail::PanicSlot panic;
-  struct Run final : parallel_detail::ItemRun {
-    std::span<Item> items;
-    Fn& fn;
-    std::vector<std::optional<R>>& results;
-    parallel_detail::PanicSlot& panic;
-    Run(std::span<Item> i, Fn& f, std::vector<std::optional<R>>& r, parallel_detail::PanicSlot& p)
-        : items(i), fn(f), results(r), panic(p) {}
-    bool run(std::size_t index) override {
+  const std::optional<CancelToken> token = current_cancel_token();
+  // Each thread's loop, under the caller's token: claim the next index (each
+  // item goes to one thread), run it with no lock held. A throw ends this
+  // thread's loop; the others go on with the items left.
+  auto drain = [&] {
+    run_with_token(token, [&] {
+      for (;;) {
+        const std::size_t i = next.fetch_add(1);
+        if (i >= items.size()) return;
+        try {
+          results[i].emplace(fn(items[i]));
+        } catch (...) {
+          panic.keep(std::current_exception());
+          return;
+        }
+      }
+    });
+  };
+  {
+    parallel_detail::WorkerGrant grant(participants < 2 ? 0 : participants - 1);
+    std::vector<std::jthread> threads;
+    try {
+      threads.reserve(grant.count());
+    } catch (...) {
+      // No room for the handles: the caller does all the work.
+    }
+    for (std::size_t w = 0; w < grant.count() && threads.size() < threads.capacity(); ++w) {
       try {
-        results[index].emplace(fn(items[index]));
-        return true;
-      } catch (...) {
-        panic.keep(std::current_exception());
-        return false;
+        threads.emplace_back(drain);
+      } catch (const std::exception& e) {
+        // The system refused another thread: the threads already started and
+        // the caller share the items left.
+        parallel_detail::note_spawn_failure(e);
+        break;
       }
     }
-  } run(items, fn, results, panic);
-  parallel_detail::share_items(items.size(), cap, current_cancel_token(), run);
+    drain();
+  }  // every started worker is joined here, then its budget slot returned
   if (const auto& what = panic.what()) {
     parallel_detail::note_panic(*what);
     return fail(std::string(kThreadPanickedText));
@@ -335,16 +289,22 @@ Result<void> parallel_map_in_order(std::span<Item> items, std::size_t max_worker
   };
   {
     parallel_detail::WorkerGrant grant(participants < 2 ? 0 : participants - 1);
-    std::unique_ptr<parallel_detail::HelperThread[]> helpers;
+    std::vector<std::jthread> threads;
     try {
-      if (grant.count() > 0) helpers = std::make_unique<parallel_detail::HelperThread[]>(grant.count());
+      threads.reserve(grant.count());
     } catch (...) {
-      // No room for the helpers: the caller does all the work.
+      // No room for the handles: the caller does all the work.
     }
-    // Declared after the helpers, so it ends the call before they are waited for.
+    // Declared after the threads, so it ends the call before they are joined.
     const parallel_detail::EndInOrder<R> end(state);
-    for (std::size_t w = 0; helpers && w < grant.count(); ++w)
-      if (!helpers[w].start(work)) break;  // the helpers started and the caller share the items left
+    for (std::size_t w = 0; w < grant.count() && threads.size() < threads.capacity(); ++w) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::exception& e) {
+        parallel_detail::note_spawn_failure(e);
+        break;
+      }
+    }
     // The caller works too, and hands on what the workers made while no
     // worker does.
     std::unique_lock lock(state.mutex);
@@ -357,7 +317,7 @@ Result<void> parallel_map_in_order(std::span<Item> items, std::size_t max_worker
     state.ended = true;
     // A hand-on under way on a worker ends before the workers are joined.
     state.changed.wait(lock, [&] { return !state.taking; });
-  }  // every started helper is joined here, then its budget slot returned
+  }  // every started worker is joined here, then its budget slot returned
   if (state.take_threw) std::rethrow_exception(state.take_threw);
   if (const auto& what = panic.what()) {
     parallel_detail::note_panic(*what);
@@ -400,13 +360,20 @@ class SideTask {
         result_(std::move(panicked)),
         grant_(worker == SideWorker::spare ? 1 : 0) {
     if (worker == SideWorker::here || (worker == SideWorker::spare && grant_.count() == 0)) return;
-    const bool started = thread_.start([this] {
-      run();
-      note_finished();
-    });
-    if (!started) return;  // logged: the task runs in result()
-    pending_here_ = false;
-    on_worker_ = true;
+    try {
+      thread_ = std::thread([this] {
+        run();
+        {
+          std::lock_guard lock(mutex_);
+          finished_ = true;
+        }
+        ended_.notify_all();
+      });
+      pending_here_ = false;
+      on_worker_ = true;
+    } catch (const std::exception& e) {
+      parallel_detail::note_spawn_failure(e);
+    }
   }
   ~SideTask() { abandon(); }
   SideTask(const SideTask&) = delete;
@@ -418,7 +385,7 @@ class SideTask {
   // Waits for its thread, or runs it here. Once only.
   R result() {
     run_here_if_pending();
-    thread_.wait();  // the task ends by its own token
+    if (thread_.joinable()) thread_.join();  // the wait: the task ends by its own token
     return std::move(result_);
   }
 
@@ -428,7 +395,7 @@ class SideTask {
   R result(std::chrono::milliseconds every, Tick&& tick) {
     if (run_here_if_pending()) {
       tick();
-    } else if (on_worker_) {
+    } else if (thread_.joinable()) {
       for (bool done = false; !done;) {
         {
           std::unique_lock lock(mutex_);
@@ -436,7 +403,7 @@ class SideTask {
         }
         tick();
       }
-      thread_.wait();
+      thread_.join();
     }
     return std::move(result_);
   }
@@ -446,9 +413,7 @@ class SideTask {
   void abandon() {
     pending_here_ = false;
     token_.cancel();
-    // A task its thread has not begun never runs.
-    if (thread_.take_back()) note_finished();
-    thread_.wait();
+    if (thread_.joinable()) thread_.join();
   }
 
  private:
@@ -458,13 +423,6 @@ class SideTask {
     } catch (...) {
       parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
     }
-  }
-  void note_finished() {
-    {
-      std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    ended_.notify_all();
   }
   bool run_here_if_pending() {
     if (!pending_here_) return false;
@@ -482,7 +440,7 @@ class SideTask {
   std::condition_variable ended_;
   bool finished_ = false;  // guarded by mutex_
   parallel_detail::WorkerGrant grant_;  // released after the thread below is joined
-  parallel_detail::HelperThread thread_;
+  std::thread thread_;
 };
 
 }  // namespace kolvo

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <future>
 #include <optional>
 #include <mutex>
@@ -314,43 +312,6 @@ TEST_F(ParallelMapTest, NestedMapsOnSixtyFourProcessorsStayWithinSixtyFourThread
   for (int n : *out) EXPECT_EQ(n, 64);
   EXPECT_LE(busy.most.load(), 64);
   EXPECT_GE(busy.most.load(), 2);
-}
-
-// Share clocks for the test below: one that stands still, so every item seems
-// to take no time, and one a millisecond further on at every reading, so every
-// item seems long. They make how many helpers a call starts a count, whatever
-// the machine's speed or load.
-std::chrono::steady_clock::time_point still_clock() { return std::chrono::steady_clock::time_point{} + 1h; }
-std::atomic<std::int64_t> clock_readings{0};
-std::chrono::steady_clock::time_point racing_clock() {
-  return std::chrono::steady_clock::time_point{} + 1h + std::chrono::milliseconds(++clock_readings);
-}
-
-// A helper is started only as the items pay for it: a map of many items that
-// take no time starts the one helper every call of two or more items starts
-// at once (in case its first two are long), and never more; a map of many
-// long items grows to a helper per processor.
-TEST_F(ParallelMapTest, HelpersStartAsTheItemsPayForThem) {
-  ScopedOverride pinned(set_processor_count_override, 8);
-  struct Case {
-    ShareClock clock;
-    std::size_t items;
-    std::uint64_t helpers;
-  };
-  const std::vector<Case> cases = {
-      {still_clock, 200, 1},  {still_clock, 100000, 1}, {still_clock, 2, 1},
-      {racing_clock, 200, 7}, {racing_clock, 1, 0},
-  };
-  for (const Case& c : cases) {
-    ScopedOverride clock(set_share_clock_override, c.clock);
-    std::vector<int> items(c.items, 1);
-    const std::uint64_t before = helper_threads_started();
-    auto out = parallel_map(std::span<int>(items), [](int& i) { return i + 1; });
-    const std::uint64_t started = helper_threads_started() - before;
-    ASSERT_TRUE(out);
-    EXPECT_EQ(out->size(), c.items);
-    EXPECT_EQ(started, c.helpers) << c.items << " items, " << (c.clock == still_clock ? "no time" : "long") << " each";
-  }
 }
 
 // The side task: a worker from the budget when one is free, else the caller's

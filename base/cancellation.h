@@ -4,8 +4,8 @@
 //
 // Copies share one atomic flag (a child also its parent's), and a cancelled
 // token stays cancelled. The slot is thread-local, empty at thread start and
-// released at thread end. Parallel workers install the spawning thread's token
-// (drain_work_items), so checks inside a worker see the work's token.
+// released at thread end. Parallel helpers install the calling thread's token
+// (parallel_map), so checks inside a helper see the work's token.
 #pragma once
 
 #include <algorithm>
@@ -87,46 +87,6 @@ decltype(auto) run_with_token(const CancelToken* token, Work&& work) {
 template <class Work>
 decltype(auto) run_with_token(const std::optional<CancelToken>& token, Work&& work) {
   return run_with_token(token ? &*token : nullptr, std::forward<Work>(work));
-}
-
-// Appended in completion order with their item index; the mutex is held only
-// for one append.
-template <class R>
-class WorkResults {
- public:
-  void append(std::size_t index, R result) {
-    std::lock_guard lock(mutex_);
-    items_.emplace_back(index, std::move(result));
-  }
-  // Once every worker has ended.
-  std::vector<std::pair<std::size_t, R>> take_sorted() {
-    std::lock_guard lock(mutex_);
-    std::vector<std::pair<std::size_t, R>> out = std::move(items_);
-    items_.clear();
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return out;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<std::size_t, R>> items_;
-};
-
-// Every parallel worker's loop, under the spawning thread's token: claim the
-// next index (fetch-and-add, so each item goes to one worker), call `fn` with
-// no lock held, append the result. An exception from `fn` leaves the loop
-// (the slot restored); the thread that started the worker catches it.
-template <class Item, class Fn>
-void drain_work_items(std::atomic<std::size_t>& next_index, std::span<Item> items, Fn& fn,
-                      WorkResults<std::invoke_result_t<Fn&, Item&>>& results,
-                      const std::optional<CancelToken>& token) {
-  run_with_token(token, [&] {
-    for (;;) {
-      const std::size_t i = next_index.fetch_add(1);
-      if (i >= items.size()) return;
-      results.append(i, fn(items[i]));
-    }
-  });
 }
 
 }  // namespace kolvo

@@ -106,15 +106,28 @@ Result<std::vector<std::invoke_result_t<Fn&, Item&>>> parallel_map(std::span<Ite
   const std::size_t participants = std::min(cap, items.size());
 
   std::atomic<std::size_t> next{0};
-  WorkResults<R> results;
+  // One slot per item, written by the one thread that ran it: no lock between
+  // the threads' results (a list under one lock made every thread of a map of
+  // ten thousand items wait its turn at every item).
+  std::vector<std::optional<R>> results(items.size());
   parallel_detail::PanicSlot panic;
   const std::optional<CancelToken> token = current_cancel_token();
+  // Each thread's loop, under the caller's token: claim the next index (each
+  // item goes to one thread), run it with no lock held. A throw ends this
+  // thread's loop; the others go on with the items left.
   auto drain = [&] {
-    try {
-      drain_work_items(next, items, fn, results, token);
-    } catch (...) {
-      panic.keep(std::current_exception());
-    }
+    run_with_token(token, [&] {
+      for (;;) {
+        const std::size_t i = next.fetch_add(1);
+        if (i >= items.size()) return;
+        try {
+          results[i].emplace(fn(items[i]));
+        } catch (...) {
+          panic.keep(std::current_exception());
+          return;
+        }
+      }
+    });
   };
   {
     parallel_detail::WorkerGrant grant(participants < 2 ? 0 : participants - 1);
@@ -142,7 +155,7 @@ Result<std::vector<std::invoke_result_t<Fn&, Item&>>> parallel_map(std::span<Ite
   }
   std::vector<R> out;
   out.reserve(items.size());
-  for (auto& [index, result] : results.take_sorted()) out.push_back(std::move(result));
+  for (std::optional<R>& result : results) out.push_back(std::move(*result));
   return out;
 }
 

@@ -93,18 +93,25 @@ class ProductMemo {
   void keep(const std::shared_ptr<const product::Product>& product, const mark_base::Settings::Map& settings,
             std::string_view extra, Value value, std::size_t bytes) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra);
+    // Made and dropped outside the lock (a settings map is a few hundred
+    // allocations, a dropped build may be thousands), so that threads looking
+    // up meanwhile wait only for the list and index to change.
+    std::list<Entry> made;
+    if (bytes <= max_bytes_)
+      made.push_back(Entry{hash, product.get(), product, settings, std::string(extra), std::move(value), bytes});
+    std::list<Entry> dropped;
     std::lock_guard lock(mutex_);
     // The sweep walks every entry: once per half the store's size in keeps,
     // so that filling the store costs each keep a constant share of it.
     if (++keeps_since_sweep_ > order_.size() / 2) {
-      drop_expired();
+      drop_expired(dropped);
       keeps_since_sweep_ = 0;
     }
-    if (bytes > max_bytes_ || lookup(hash, product.get(), settings, extra) != order_.end()) return;
-    order_.push_front(Entry{hash, product.get(), product, settings, std::string(extra), std::move(value), bytes});
+    if (made.empty() || lookup(hash, product.get(), settings, extra) != order_.end()) return;
+    order_.splice(order_.begin(), made);
     index_.emplace(hash, order_.begin());
     bytes_ += bytes;
-    while (order_.size() > max_entries_ || bytes_ > max_bytes_) drop(std::prev(order_.end()));
+    while (order_.size() > max_entries_ || bytes_ > max_bytes_) drop(std::prev(order_.end()), dropped);
   }
 
   ProductMemoCounts counts() const {
@@ -114,9 +121,10 @@ class ProductMemo {
 
   // Drops every entry and the counts.
   void clear() {
+    std::list<Entry> dropped;
     std::lock_guard lock(mutex_);
     index_.clear();
-    order_.clear();
+    dropped.splice(dropped.end(), order_);
     bytes_ = 0;
     hits_ = misses_ = 0;
   }
@@ -146,7 +154,8 @@ class ProductMemo {
     return order_.end();
   }
 
-  void drop(Position at) {
+  // Moved to `dropped`, which the caller destroys once the lock is released.
+  void drop(Position at, std::list<Entry>& dropped) {
     auto [first, last] = index_.equal_range(at->hash);
     for (auto it = first; it != last; ++it) {
       if (it->second == at) {
@@ -155,13 +164,13 @@ class ProductMemo {
       }
     }
     bytes_ -= at->bytes;
-    order_.erase(at);
+    dropped.splice(dropped.end(), order_, at);
   }
 
-  void drop_expired() {
+  void drop_expired(std::list<Entry>& dropped) {
     for (auto at = order_.begin(); at != order_.end();) {
       auto next = std::next(at);
-      if (at->owner.expired()) drop(at);
+      if (at->owner.expired()) drop(at, dropped);
       at = next;
     }
   }

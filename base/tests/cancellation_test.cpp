@@ -86,52 +86,6 @@ TEST_F(CancellationTest, SlotsArePerThread) {
   EXPECT_TRUE(current_token_cancelled());
 }
 
-TEST_F(CancellationTest, WorkersClaimEveryItemOnceAndSeeTheSpawningToken) {
-  for (std::size_t workers : {1u, 2u, 4u}) {
-    std::vector<int> items{10, 11, 12, 13};
-    CancelToken token;
-    set_current_token(token);
-    const std::optional<CancelToken> handed = current_cancel_token();
-    std::atomic<std::size_t> next{0};
-    std::atomic<int> calls{0};
-    WorkResults<std::pair<int, bool>> results;
-    auto fn = [&](int& item) {
-      ++calls;
-      return std::pair{item * 2, current_cancel_token() == handed};
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w) {
-      threads.emplace_back([&] { drain_work_items(next, std::span<int>(items), fn, results, handed); });
-    }
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(calls.load(), 4);
-    auto sorted = results.take_sorted();
-    ASSERT_EQ(sorted.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
-      EXPECT_EQ(sorted[i].first, i);
-      EXPECT_EQ(sorted[i].second.first, items[i] * 2);
-      EXPECT_TRUE(sorted[i].second.second) << "item " << i << " ran without the spawning token";
-    }
-  }
-}
-
-TEST_F(CancellationTest, AThrowingItemLeavesTheLoopWithTheSlotRestored) {
-  std::vector<int> items{1, 2, 3};
-  std::atomic<std::size_t> next{0};
-  WorkResults<int> results;
-  auto fn = [](int& item) {
-    if (item == 2) throw std::runtime_error("item failed");
-    return item;
-  };
-  CancelToken token;
-  const std::optional<CancelToken> handed = token;
-  EXPECT_THROW(drain_work_items(next, std::span<int>(items), fn, results, handed), std::runtime_error);
-  EXPECT_FALSE(current_cancel_token().has_value());
-  auto sorted = results.take_sorted();
-  ASSERT_EQ(sorted.size(), 1u);
-  EXPECT_EQ(sorted[0].second, 1);
-}
-
 TEST_F(CancellationTest, AChildIsCancelledWithItsParentButNotTheOtherWay) {
   CancelToken grand;
   const CancelToken parent = CancelToken::child_of(grand);

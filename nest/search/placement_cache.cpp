@@ -55,21 +55,24 @@ std::size_t obstacle_entry_bytes(const Obstacle& o) {
 PlacementKey obstacle_key(const PlacedShape& shape) { return shape_digest(shape); }
 
 std::optional<std::optional<PlacedShape>> PlacementMemory::lookup(const PlacementKey& key) {
+  Generation<std::optional<PlacedShape>> retired;
   std::lock_guard lock(mutex_);
   if (auto found = newer_.map.find(key); found != newer_.map.end()) return found->second;
   auto found = older_.map.find(key);
   if (found == older_.map.end()) return std::nullopt;
   std::optional<PlacedShape> outcome = found->second;
-  put(key, outcome);
+  put(key, outcome, retired);
   return outcome;
 }
 
 void PlacementMemory::store(const PlacementKey& key, std::optional<PlacedShape> outcome) {
+  Generation<std::optional<PlacedShape>> retired;
   std::lock_guard lock(mutex_);
-  put(key, std::move(outcome));
+  put(key, std::move(outcome), retired);
 }
 
-void PlacementMemory::put(const PlacementKey& key, std::optional<PlacedShape> outcome) {
+void PlacementMemory::put(const PlacementKey& key, std::optional<PlacedShape> outcome,
+                          Generation<std::optional<PlacedShape>>& retired) {
   const std::size_t bytes = placement_entry_bytes(outcome);
   if (auto present = newer_.map.find(key); present != newer_.map.end()) {
     newer_.bytes -= placement_entry_bytes(present->second);
@@ -78,7 +81,7 @@ void PlacementMemory::put(const PlacementKey& key, std::optional<PlacedShape> ou
     return;
   }
   if (newer_.map.size() + 1 > kPlacementMemoryEntries / 2 || newer_.bytes + bytes > kPlacementMemoryBytes / 2) {
-    older_ = std::move(newer_);
+    retired = std::exchange(older_, std::move(newer_));
     newer_ = {};
   }
   newer_.map.emplace(key, std::move(outcome));
@@ -93,13 +96,14 @@ std::shared_ptr<const Obstacle> PlacementMemory::shared_obstacle(const PlacedSha
 
 std::shared_ptr<const Obstacle> PlacementMemory::shared_obstacle(const PlacedShape& shape, const PlacementKey& key) {
   bool own = true;  // this thread builds the obstacle and tells the waiters
+  Generation<std::shared_ptr<const Obstacle>> retired;
   {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (auto at = newer_obstacles_.map.find(key); at != newer_obstacles_.map.end()) return at->second;
       if (auto old = older_obstacles_.map.find(key); old != older_obstacles_.map.end()) {
         std::shared_ptr<const Obstacle> found = old->second;
-        put_obstacle(key, found);
+        put_obstacle(key, found, retired);
         return found;
       }
       // Passes side by side often commit the same shape at the same place
@@ -131,17 +135,18 @@ std::shared_ptr<const Obstacle> PlacementMemory::shared_obstacle(const PlacedSha
   } let_go{*this, key, own};
   auto built = std::make_shared<const Obstacle>(Obstacle::from_placed(shape));
   std::lock_guard lock(mutex_);
-  if (!newer_obstacles_.map.contains(key)) put_obstacle(key, built);
+  if (!newer_obstacles_.map.contains(key)) put_obstacle(key, built, retired);
   return built;
 }
 
-void PlacementMemory::put_obstacle(const PlacementKey& key, std::shared_ptr<const Obstacle> obstacle) {
+void PlacementMemory::put_obstacle(const PlacementKey& key, std::shared_ptr<const Obstacle> obstacle,
+                                   Generation<std::shared_ptr<const Obstacle>>& retired) {
   // An obstacle in both generations is counted in both, though held once:
   // the bound errs on the side of less.
   const std::size_t bytes = obstacle_entry_bytes(*obstacle);
   if (newer_obstacles_.map.size() + 1 > kObstacleMemoryEntries / 2 ||
       newer_obstacles_.bytes + bytes > kObstacleMemoryBytes / 2) {
-    older_obstacles_ = std::move(newer_obstacles_);
+    retired = std::exchange(older_obstacles_, std::move(newer_obstacles_));
     newer_obstacles_ = {};
   }
   newer_obstacles_.map.emplace(key, std::move(obstacle));

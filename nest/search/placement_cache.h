@@ -72,8 +72,13 @@ class PlacementMemory {
     std::unordered_map<PlacementKey, Value, PlacementKeyHash> map;
     std::size_t bytes = 0;
   };
-  void put(const PlacementKey& key, std::optional<PlacedShape> outcome);  // lock held
-  void put_obstacle(const PlacementKey& key, std::shared_ptr<const Obstacle> obstacle);  // lock held
+  // Lock held. A generation turned out to make room goes to `retired`, for
+  // the caller to drop once the lock is released: ten thousand shapes take a
+  // while to free, and every pass side by side waits on this lock.
+  void put(const PlacementKey& key, std::optional<PlacedShape> outcome,
+           Generation<std::optional<PlacedShape>>& retired);
+  void put_obstacle(const PlacementKey& key, std::shared_ptr<const Obstacle> obstacle,
+                    Generation<std::shared_ptr<const Obstacle>>& retired);
 
   std::atomic<bool> carrying_{false};
   mutable std::mutex mutex_;

@@ -547,6 +547,18 @@ std::size_t area_free_shape_count() {
   return store.map.size();
 }
 
+void age_area_free_shapes() {
+  AreaFreeShapes& store = area_free_shapes();
+  std::lock_guard lock(store.mutex);
+  store.map.age();
+}
+
+std::shared_ptr<void> take_area_free_shapes(bool all) {
+  AreaFreeShapes& store = area_free_shapes();
+  std::lock_guard lock(store.mutex);
+  return std::make_shared<AreaFreeShapes::Map>(all ? store.map.take_all() : store.map.take_older());
+}
+
 std::size_t area_free_shape_bytes() {
   AreaFreeShapes& store = area_free_shapes();
   std::lock_guard lock(store.mutex);

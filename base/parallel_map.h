@@ -344,8 +344,9 @@ enum class SideWorker : std::uint8_t {
 //     token: the caller's cancel reaches it without anyone watching, and
 //     abandon() stops it alone.
 //  2. A thread that cannot start, or no spare worker, runs the task in
-//     result() on the caller's thread instead, so the outcome never depends
-//     on how many processors were free (only on when the task ran).
+//     result() on the caller's thread instead (unless start_if_spare found a
+//     worker before), so the outcome never depends on how many processors
+//     were free (only on when the task ran).
 //  3. An exception from the task is caught at its boundary and logged; the
 //     result is then the `panicked` value given at the start.
 //  4. The thread, if any, is joined by result(), abandon() or the destructor,
@@ -358,22 +359,13 @@ class SideTask {
       : token_(CancelToken::child_of(current_cancel_token())),
         fn_(std::move(fn)),
         result_(std::move(panicked)),
-        grant_(worker == SideWorker::spare ? 1 : 0) {
-    if (worker == SideWorker::here || (worker == SideWorker::spare && grant_.count() == 0)) return;
-    try {
-      thread_ = std::thread([this] {
-        run();
-        {
-          std::lock_guard lock(mutex_);
-          finished_ = true;
-        }
-        ended_.notify_all();
-      });
-      pending_here_ = false;
-      on_worker_ = true;
-    } catch (const std::exception& e) {
-      parallel_detail::note_spawn_failure(e);
+        spare_(worker == SideWorker::spare) {
+    if (worker == SideWorker::here) return;
+    if (spare_) {
+      grant_.emplace(1);
+      if (grant_->count() == 0) return;
     }
+    start_thread();
   }
   ~SideTask() { abandon(); }
   SideTask(const SideTask&) = delete;
@@ -381,6 +373,19 @@ class SideTask {
 
   // Else it runs in result().
   bool on_worker() const { return on_worker_; }
+
+  // A spare-worker task that found none spare and has not run yet starts on
+  // a worker now where the budget has one (work that held the budget when
+  // the task was made may have ended since); whether it runs on a worker.
+  // The caller's thread only, as result().
+  bool start_if_spare() {
+    if (on_worker_ || !pending_here_ || !spare_) return on_worker_;
+    grant_.emplace(1);
+    if (grant_->count() == 0) return false;
+    start_thread();
+    if (!on_worker_) grant_.reset();  // refused a thread: the worker goes back
+    return on_worker_;
+  }
 
   // Waits for its thread, or runs it here. Once only.
   R result() {
@@ -424,6 +429,24 @@ class SideTask {
       parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
     }
   }
+  // On a thread of its own; where the system refuses one, the task stays to
+  // run in result().
+  void start_thread() {
+    try {
+      thread_ = std::thread([this] {
+        run();
+        {
+          std::lock_guard lock(mutex_);
+          finished_ = true;
+        }
+        ended_.notify_all();
+      });
+      pending_here_ = false;
+      on_worker_ = true;
+    } catch (const std::exception& e) {
+      parallel_detail::note_spawn_failure(e);
+    }
+  }
   bool run_here_if_pending() {
     if (!pending_here_) return false;
     pending_here_ = false;
@@ -439,7 +462,8 @@ class SideTask {
   std::mutex mutex_;
   std::condition_variable ended_;
   bool finished_ = false;  // guarded by mutex_
-  parallel_detail::WorkerGrant grant_;  // released after the thread below is joined
+  const bool spare_;  // its worker comes from the budget
+  std::optional<parallel_detail::WorkerGrant> grant_;  // released after the thread below is joined
   std::thread thread_;
 };
 

@@ -88,8 +88,8 @@ ScopedUnplacedStop::~ScopedUnplacedStop() {
   if (installed_stop == this) installed_stop = before_;
 }
 
-ScopedBoardsWatch::ScopedBoardsWatch(std::size_t boards, std::function<void()> overrun)
-    : boards_(boards), overrun_(std::move(overrun)), before_(installed_watch) {
+ScopedBoardsWatch::ScopedBoardsWatch(std::size_t boards, std::function<void()> overrun, std::function<void()> between)
+    : boards_(boards), overrun_(std::move(overrun)), between_(std::move(between)), before_(installed_watch) {
   installed_watch = this;
 }
 
@@ -222,6 +222,7 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
         note_overrun(open.size(), result.unplaced.empty());
       }
       if (auto reported = count_progress(ids.size()); !reported) return fail(reported.error());
+      if (watch != nullptr && watch->between_) watch->between_();
     }
     if (stopped) break;
   }

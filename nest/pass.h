@@ -110,9 +110,11 @@ class ScopedUnplacedStop {
 // As ScopedPassBound: the first time the pass needs more than `boards` boards
 // or leaves an item unplaced (it can then no longer end on `boards` with every
 // part placed), it calls `overrun` once, on its own thread, and carries on.
+// `between`, where given, is called on the same thread after every item, for
+// work beside the pass that waits for a worker to come free.
 class ScopedBoardsWatch {
  public:
-  ScopedBoardsWatch(std::size_t boards, std::function<void()> overrun);
+  ScopedBoardsWatch(std::size_t boards, std::function<void()> overrun, std::function<void()> between = {});
   ~ScopedBoardsWatch();
   ScopedBoardsWatch(const ScopedBoardsWatch&) = delete;
   ScopedBoardsWatch& operator=(const ScopedBoardsWatch&) = delete;
@@ -123,6 +125,7 @@ class ScopedBoardsWatch {
                                                               const BlockMap&);
   const std::size_t boards_;
   std::function<void()> overrun_;
+  std::function<void()> between_;
   ScopedBoardsWatch* before_;
 };
 

@@ -600,6 +600,17 @@ class PassSearch {
       guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
   }
 
+  // Between the plain pass's items: a side pass that found no spare worker at
+  // the start (other work held the budget: an edit's answer is worked out side
+  // by side while its nest starts) starts on one as soon as one frees. Run after
+  // the plain pass on this thread, it would add its whole time to the nest's;
+  // the crew, which tops up at its own runs, hands only long items on.
+  void start_late_side_passes() {
+    if (alone_ || (arrays_beside_ && blocks_beside_)) return;
+    if (!arrays_beside_) arrays_beside_ = second_->start_if_spare();
+    if (!blocks_beside_) blocks_beside_ = similar_->start_if_spare();
+  }
+
   // Step zero, before any thread starts: where box stand-ins (box_stand_in)
   // hold most of the nest's corners, a plain pass with the stand-ins, taken
   // (true outlines put back) only where it settles the search as the plain pass
@@ -651,7 +662,8 @@ class PassSearch {
     Result<PassResult, NestError> plain = PassResult{};
     {
       ScopedProgressShare plain_share(share(arrays_beside_ ? 0.5 : 0.35), count_);
-      const ScopedBoardsWatch watch(min_boards_, [this] { side_start_.open(true); });
+      const ScopedBoardsWatch watch(
+          min_boards_, [this] { side_start_.open(true); }, [this] { start_late_side_passes(); });
       plain = run_nest_pass(parts_, settings_, keep_outs_, pairs_, {});
     }
     if (!plain) return fail(plain.error());

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <mutex>
 #include <set>
@@ -363,6 +364,35 @@ TEST_F(ParallelMapTest, ASideTaskTakesNoWorkerWhenNoneIsSpareAndGivesItsBack) {
   SideTask<int> after([] { return 4; }, -1);
   EXPECT_TRUE(after.on_worker());
   EXPECT_EQ(after.result(), 4);
+}
+
+// A task that found the budget spent starts on a worker once one is free
+// again, and not before; one asked to run here, or already run or abandoned,
+// never does.
+TEST_F(ParallelMapTest, ASideTaskThatFoundNoWorkerStartsOnOneOnceItIsFree) {
+  ScopedOverride pinned(set_processor_count_override, 2);  // one worker in the budget
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto holder = std::make_unique<SideTask<int>>(
+      [released] { return released.wait_for(30s) == std::future_status::ready ? 1 : 0; }, -1);
+  ASSERT_TRUE(holder->on_worker());
+  std::thread::id ran_on;
+  SideTask<int> late([&] { return ran_on = std::this_thread::get_id(), 5; }, -1);
+  SideTask<int> here([] { return 6; }, -1, SideWorker::here);
+  SideTask<int> dropped([] { return 7; }, -1);
+  EXPECT_FALSE(late.on_worker());
+  EXPECT_FALSE(late.start_if_spare());  // the one worker is still taken
+  release.set_value();
+  EXPECT_EQ(holder->result(), 1);
+  holder.reset();  // its worker goes back
+  dropped.abandon();
+  EXPECT_FALSE(dropped.start_if_spare());
+  EXPECT_FALSE(here.start_if_spare());
+  EXPECT_TRUE(late.start_if_spare());
+  EXPECT_TRUE(late.on_worker());
+  EXPECT_EQ(late.result(), 5);
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+  EXPECT_EQ(here.result(), 6);
 }
 
 TEST_F(ParallelMapTest, ACancelReachesASideTaskAndAbandonStopsItAlone) {

@@ -4,15 +4,12 @@
 #include <array>
 #include <atomic>
 #include <bit>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
+#include "nest/search/free_beside.h"
 #include "nest/search/pairs.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_key.h"
@@ -420,96 +417,9 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
   return std::optional<std::size_t>{};
 }
 
-namespace {
-
-// The thread that frees released boards: started at a release when none runs,
-// ending once it had nothing to free for kLinger, so none outlives the nests
-// that used it. An ended thread is joined at the next release, and at the
-// process's end after freeing what is left.
-class BoardReleaser {
- public:
-  ~BoardReleaser() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  // False when the boards were not taken: the queue is full, the thread
-  // could not start, or the process is ending.
-  bool take(std::vector<BoardWork>& boards) {
-    std::unique_lock lock(mutex_);
-    if (stopping_ || queue_.size() >= kMostWaiting) return false;
-    // No thread in the loop: join the one that left it (outside the lock it
-    // may still be releasing) and start another. Another release may do the
-    // same meanwhile, so the state is looked at again after every join, and
-    // a thread is started only where none is left to join.
-    while (!running_) {
-      if (thread_.joinable()) {
-        std::thread ended = std::move(thread_);
-        lock.unlock();
-        ended.join();
-        lock.lock();
-        if (stopping_) return false;
-        continue;
-      }
-      try {
-        thread_ = std::thread([this] { run(); });
-      } catch (...) {
-        return false;
-      }
-      running_ = true;
-    }
-    queue_.push_back(std::move(boards));
-    wake_.notify_one();
-    return true;
-  }
-
- private:
-  // Passes released but not yet freed, beyond which the caller frees its own.
-  static constexpr std::size_t kMostWaiting = 64;
-  // How long the thread waits for more before it ends: the passes of one
-  // nest follow each other within milliseconds.
-  static constexpr std::chrono::milliseconds kLinger{20};
-
-  void run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait_for(lock, kLinger, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) {
-        running_ = false;
-        return;
-      }
-      std::vector<BoardWork> boards = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      boards.clear();
-      lock.lock();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::vector<BoardWork>> queue_;
-  bool stopping_ = false;
-  bool running_ = false;  // a thread is in run()'s loop
-  std::thread thread_;
-};
-
-BoardReleaser& board_releaser() {
-  static BoardReleaser releaser;
-  return releaser;
-}
-
-}  // namespace
-
 void release_boards(std::vector<BoardWork> boards) {
-  // On one processor a thread beside would only take turns with the nest,
-  // and the nest keeps to its one thread there.
-  if (boards.empty() || nest_processor_count() < 2) return;
-  board_releaser().take(boards);  // left to be freed here when not taken
+  if (boards.empty()) return;
+  free_beside(std::make_shared<std::vector<BoardWork>>(std::move(boards)));
 }
 
 bool set_board_search_caches_enabled(bool enabled) {

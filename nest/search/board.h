@@ -105,9 +105,7 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
                                                                   const PairTable& pairs, const BlockMap& blocks);
 
 // Boards a pass is done with: their many small blocks would hold up the pass's
-// answer, so a process thread frees them (the caller itself on one processor,
-// or when that thread is far behind or cannot start). It ends soon after the
-// last release and is joined at the next release or the process's end.
+// answer, so they are freed beside it (free_beside.h).
 void release_boards(std::vector<BoardWork> boards);
 
 // Tests and benchmarks: whether place_on_board hands the board's search caches

@@ -1,9 +1,12 @@
 #include "nest/search/nest_caches.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "nest/search/board.h"
 #include "nest/search/carried_caches.h"
+#include "nest/search/free_beside.h"
 #include "nest/search/pairs.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
@@ -33,9 +36,19 @@ std::optional<std::size_t> set_kept_shape_bytes_bound(std::optional<std::size_t>
 }
 
 void settle_kept_shapes() {
-  if (kept_shape_bytes() <= kept_shape_bound.load()) return;
-  clear_prepared_shapes();
-  clear_area_free_shapes();
+  const std::size_t bound = kept_shape_bound.load();
+  if (kept_shape_bytes() > bound) {
+    auto dropped = std::make_shared<std::vector<std::shared_ptr<void>>>();
+    dropped->push_back(take_prepared_shapes(false));
+    dropped->push_back(take_area_free_shapes(false));
+    if (kept_shape_bytes() > bound) {
+      dropped->push_back(take_prepared_shapes(true));
+      dropped->push_back(take_area_free_shapes(true));
+    }
+    free_beside(std::move(dropped));
+  }
+  age_prepared_shapes();
+  age_area_free_shapes();
 }
 
 }  // namespace kolvo::nest

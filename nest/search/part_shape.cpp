@@ -139,6 +139,14 @@ Ring turned_ring(Ring ring, unsigned n) {
   return ring;
 }
 
+// The box turned as turned_ring turns its corners (a box with nothing inside
+// stays one).
+Bounds turned_box(Bounds box, unsigned n) {
+  if (!(box.min_x < box.max_x && box.min_y < box.max_y)) return kNoBox;
+  for (unsigned i = 0; i < (n & 3); ++i) box = {0.0 - box.max_y, box.min_x + 0.0, 0.0 - box.min_y, box.max_x + 0.0};
+  return box;
+}
+
 }  // namespace
 
 Bounds ring_bounds(const Ring& points) {
@@ -428,6 +436,13 @@ const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part,
   return *rings_;
 }
 
+const Bounds& GrownRingsOnce::collision_core() const {
+  std::call_once(core_found_, [&] {
+    if (rings_ && *rings_) core_ = inner_box((*rings_)->collision);
+  });
+  return core_;
+}
+
 namespace {
 
 // The shapes build_part_shape made, by all they are made of but the area: the
@@ -547,6 +562,18 @@ std::size_t area_free_shape_count() {
   return store.map.size();
 }
 
+void age_area_free_shapes() {
+  AreaFreeShapes& store = area_free_shapes();
+  std::lock_guard lock(store.mutex);
+  store.map.age();
+}
+
+std::shared_ptr<void> take_area_free_shapes(bool all) {
+  AreaFreeShapes& store = area_free_shapes();
+  std::lock_guard lock(store.mutex);
+  return std::make_shared<AreaFreeShapes::Map>(all ? store.map.take_all() : store.map.take_older());
+}
+
 std::size_t area_free_shape_bytes() {
   AreaFreeShapes& store = area_free_shapes();
   std::lock_guard lock(store.mutex);
@@ -647,7 +674,11 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
             [](const Point& a, const Point& b) { return a.x < b.x; });
   shape.leftmost_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                         [](const Point& p) { return std::isnan(p.x); });
-  shape.collision_core = inner_box(shape.collision_points, shape.collision_bands, shape.collision_columns);
+  // Where the gap leaves the grown ring as made, each orientation's core is
+  // the one core of the part's ring, turned with it.
+  shape.collision_core = settings.spacing > kTouchSlack
+                             ? turned_box((grown != nullptr ? *grown : own).collision_core(), quarter_turns)
+                             : inner_box(shape.collision_points, shape.collision_bands, shape.collision_columns);
   // Without a gap the collision ring is the outline's own ring moved inside
   // it by far less than a core's inset (gap_ring), so the collision core
   // lies inside the outline too and serves as its core.

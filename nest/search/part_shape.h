@@ -275,10 +275,18 @@ class GrownRingsOnce {
  public:
   // Every call passes the same part and settings.
   const Result<GrownRings, NestError>& rings(const NestPart& part, const SearchSettings& settings) const;
+  // inner_box of the collision ring as made (unturned), found by the first
+  // call of any thread once rings() has made it: a quarter turn maps it,
+  // exactly, to a box inside each orientation's ring, so a part's four
+  // orientations share one search for it (the search's costliest step for a
+  // shape of hundreds of corners). kNoBox where rings() failed.
+  const Bounds& collision_core() const;
 
  private:
   mutable std::once_flag made_;
   mutable std::optional<Result<GrownRings, NestError>> rings_;
+  mutable std::once_flag core_found_;
+  mutable Bounds core_ = kNoBox;
 };
 
 // One orientation of the part; nothing when the turned outline does not fit
@@ -304,6 +312,9 @@ void clear_area_free_shapes();
 std::size_t area_free_shape_count();
 // What the kept shapes hold (part_shape_bytes of each).
 std::size_t area_free_shape_bytes();
+// As age_prepared_shapes and take_prepared_shapes (placement_search.h).
+void age_area_free_shapes();
+std::shared_ptr<void> take_area_free_shapes(bool all);
 
 // The bytes a ring or bands hold: their elements' capacity and the vectors.
 std::size_t ring_bytes(const Ring& ring);

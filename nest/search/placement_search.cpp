@@ -164,6 +164,18 @@ std::size_t prepared_shape_count() {
   return cache.map.size();
 }
 
+void age_prepared_shapes() {
+  PreparedShapes& cache = prepared_shapes();
+  std::lock_guard lock(cache.mutex);
+  cache.map.age();
+}
+
+std::shared_ptr<void> take_prepared_shapes(bool all) {
+  PreparedShapes& cache = prepared_shapes();
+  std::lock_guard lock(cache.mutex);
+  return std::make_shared<PreparedShapes::Map>(all ? cache.map.take_all() : cache.map.take_older());
+}
+
 std::size_t prepared_shape_bytes() {
   PreparedShapes& cache = prepared_shapes();
   std::lock_guard lock(cache.mutex);

@@ -93,6 +93,12 @@ void clear_prepared_shapes();
 std::size_t prepared_shape_count();
 // What the prepared shapes hold (part_shape_bytes of each).
 std::size_t prepared_shape_bytes();
+// Between nests (settle_kept_shapes): every shape counts as not asked for
+// again, until a search asks for it.
+void age_prepared_shapes();
+// The shapes not asked for since the last age (all: every one), out of the
+// store and held by the pointer for the caller to free where it chooses.
+std::shared_ptr<void> take_prepared_shapes(bool all);
 // Contact score per millimetre the pile grows along the area's longer side.
 inline constexpr double kGrowthWeight = 4.0;
 // How far along the area's longer side (x when the extents are equal) the

@@ -586,7 +586,39 @@ struct PushBounds {
   double sure_outside = std::numeric_limits<double>::infinity();
 };
 
-PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margin) {
+// Calls visit(p, q) for the edges that reach across the span [from, to], and
+// perhaps others: from the bands (by y) where `along_x`, else from the columns
+// (by x, each edge turned back from their transposed frame), an edge listed in
+// several of the bands visited once for each; every edge of the ring where the
+// bands over the span list as many (a long edge is listed in every band it
+// reaches) or there are none.
+template <class Visit>
+void each_edge_across(const Ring& ring, const EdgeBands* bands, const EdgeBands* columns, bool along_x, double from,
+                      double to, Visit visit) {
+  const EdgeBands* by = along_x ? bands : columns;
+  const std::size_t n = ring.size();
+  const std::size_t first = by == nullptr || by->count() == 0 ? 0 : by->band_of(from);
+  const std::size_t last = by == nullptr || by->count() == 0 ? 0 : std::min(by->band_of(to), by->count() - 1);
+  if (by == nullptr || by->count() == 0 || by->starts[last + 1] - by->starts[first] >= n) {
+    for (std::size_t i = 0; i < n; ++i) visit(ring[i], ring[i + 1 < n ? i + 1 : 0]);
+    return;
+  }
+  for (std::size_t k = first; k <= last; ++k)
+    for (const Edge& e : by->band(k)) {
+      if (along_x) {
+        visit(e.from, e.to);
+      } else {
+        visit(Point{e.from.y, e.from.x}, Point{e.to.y, e.to.x});
+      }
+    }
+}
+
+// `finite`: every coordinate of the ring is; `bands` and `columns`, where
+// given, are the ring's (each_edge_across), read instead of every edge: every
+// edge that can bound a push reaches within the margin of the side's span.
+PushBounds push_bounds(const Ring& ring, bool finite, const EdgeBands* bands, const EdgeBands* columns,
+                       const Bounds& k, int side, double margin) {
+  if (!finite) return {};
   PushBounds r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   const bool along_x = side < 2;
   const double line = side == 0 ? k.min_x : side == 1 ? k.max_x : side == 2 ? k.min_y : k.max_y;
@@ -601,19 +633,14 @@ PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margi
   // library calls (a zero's sign aside, which no comparison of the bounds sees).
   auto least = [](double x, double y) { return y < x ? y : x; };
   auto most = [](double x, double y) { return y > x ? y : x; };
-  const std::size_t n = ring.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point& p = ring[i];
-    const Point& q = ring[i + 1 < n ? i + 1 : 0];
+  each_edge_across(ring, bands, columns, along_x, lo - margin, hi + margin, [&](const Point& p, const Point& q) {
     const double a = out_of(p), c = across_of(p);
-    if (!std::isfinite(a) || !std::isfinite(c)) return {};
     const double aq = out_of(q), cq = across_of(q);
-    if (!std::isfinite(aq) || !std::isfinite(cq)) return {};
     // An edge wholly behind the side's line by twice the margin (far more
     // than an interpolation along it rounds) bounds neither push: its corner
     // and every stretch of it lie behind by more than the margin, and it
     // crosses neither long line on or beyond the side's.
-    if (a < -2 * margin && aq < -2 * margin) continue;
+    if (a < -2 * margin && aq < -2 * margin) return;
     // A corner strictly within the side's span, on or beyond its line.
     if (a >= 0 && c > lo + margin && c < hi - margin) r.sure_outside = least(r.sure_outside, a);
     if (c >= lo - margin && c <= hi + margin && a >= -margin) r.sure_inside = least(r.sure_inside, a);
@@ -642,7 +669,7 @@ PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margi
           r.sure_outside = least(r.sure_outside, a_cross + margin * std::hypot(aq - a, cq - c) / std::fabs(cq - c));
       }
     }
-  }
+  });
   r.sure_inside -= margin;
   r.sure_outside += margin;
   return r;
@@ -655,15 +682,41 @@ PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margi
 PushBounds square_bounds(const Ring& ring, Point c, double margin) {
   PushBounds r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   const std::size_t n = ring.size();
+  // The least distance is the root of the least square, taken once: within
+  // rounding of the least of the distances, far below the margin. Every
+  // value is finite (checked as read), so plain comparisons stand for
+  // std::fmin and std::fmax.
+  double least_square = std::numeric_limits<double>::infinity();
+  bool overflowed = false;
+  auto foot = [&](const Point& p, const Point& q, double& dx, double& dy) {
+    const double ex = q.x - p.x, ey = q.y - p.y, length2 = ex * ex + ey * ey;
+    double t = length2 > 0 ? ((c.x - p.x) * ex + (c.y - p.y) * ey) / length2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    dx = p.x + t * ex - c.x;
+    dy = p.y + t * ey - c.y;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const Point& p = ring[i];
     const Point& q = ring[i + 1 < n ? i + 1 : 0];
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return {};
-    r.sure_outside = std::fmin(r.sure_outside, std::fmax(std::fabs(p.x - c.x), std::fabs(p.y - c.y)));
-    const double ex = q.x - p.x, ey = q.y - p.y, length2 = ex * ex + ey * ey;
-    double t = length2 > 0 ? ((c.x - p.x) * ex + (c.y - p.y) * ey) / length2 : 0;
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    r.sure_inside = std::fmin(r.sure_inside, std::hypot(p.x + t * ex - c.x, p.y + t * ey - c.y));
+    const double ax = std::fabs(p.x - c.x), ay = std::fabs(p.y - c.y);
+    const double chebyshev = ax > ay ? ax : ay;
+    if (chebyshev < r.sure_outside) r.sure_outside = chebyshev;
+    double dx = 0, dy = 0;
+    foot(p, q, dx, dy);
+    const double square = dx * dx + dy * dy;
+    overflowed = overflowed || !std::isfinite(square);
+    if (square < least_square) least_square = square;
+  }
+  r.sure_inside = std::sqrt(least_square);
+  if (overflowed) {
+    // Squares past the doubles' range: the distances themselves.
+    r.sure_inside = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+      double dx = 0, dy = 0;
+      foot(ring[i], ring[i + 1 < n ? i + 1 : 0], dx, dy);
+      r.sure_inside = std::fmin(r.sure_inside, std::hypot(dx, dy));
+    }
   }
   r.sure_inside = r.sure_inside / std::numbers::sqrt2 - margin;
   r.sure_outside += margin;
@@ -717,6 +770,9 @@ Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* given_b
   }
   const BoxInRing& box_in_ring = *box;
   const EdgeBands& bands = box_in_ring.bands();
+  const bool finite = std::all_of(ring.begin(), ring.end(), [](const Point& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+  });
   // Far above the rounding of the box test's comparisons and divisions.
   const double margin = 1e-7 * (1 + std::fmax(std::fmax(std::fabs(b.min_x), std::fabs(b.max_x)),
                                               std::fmax(std::fabs(b.min_y), std::fabs(b.max_y))));
@@ -728,7 +784,9 @@ Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* given_b
     auto widest = [&](auto make, double reach, const Bounds* known, int side) {
       if (!(reach > 0)) return 0.0;
       PushBounds sure;
-      if (by_bounds) sure = known != nullptr ? push_bounds(ring, *known, side, margin) : square_bounds(ring, c, margin);
+      if (by_bounds)
+        sure = known != nullptr ? push_bounds(ring, finite, &bands, &box_in_ring.columns(), *known, side, margin)
+                                : square_bounds(ring, c, margin);
       auto fits = [&](const Bounds& box, double t) {
         if (t < sure.sure_inside) return true;
         if (t > sure.sure_outside) return false;

@@ -140,6 +140,7 @@ class BoxInRing {
   // only the ring's corners in the strip it swept are looked at.
   bool operator()(const Bounds& known, const Bounds& box) const;
   const EdgeBands& bands() const { return *bands_; }
+  const EdgeBands& columns() const { return *columns_; }
 
  private:
   bool test(const Bounds& box, const Bounds* known) const;

@@ -48,6 +48,25 @@ class TwoGenerations {
     older_.clear();
   }
 
+  // Between two uses (a nest's end): the newer generation's entries join the
+  // older (which is dropped first where both together would pass the bound),
+  // so that the entries the next use finds are the newer generation again.
+  void age() {
+    if (newer_.size() + older_.size() > 2 * half_) older_ = Map();
+    older_.merge(newer_);
+    newer_ = Map();
+  }
+
+  // The older generation, taken out for the caller to free: since the last
+  // age(), the entries nothing found or stored.
+  Map take_older() { return std::exchange(older_, Map()); }
+  // Both generations, taken out (the newer's entries joined to the older's).
+  Map take_all() {
+    older_.merge(newer_);
+    newer_ = Map();
+    return take_older();
+  }
+
   std::size_t size() const { return newer_.size() + older_.size(); }
 
   // `visit(value)` for every entry of both generations.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <limits>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -155,6 +156,62 @@ TEST(NestPartsOnBoards, KeepsItsPreparedShapesForTheNextNestOnlyWithinTheBound) 
     for (std::size_t b = 0; b < first->size(); ++b)
       EXPECT_EQ(nested->boards[b].placements, (*first)[b].placements) << "board " << b;
   }
+  clear_nest_caches();
+}
+
+// Past the bound, a nest's end drops first the shapes no search asked for
+// since the nest before (another spacing's, after a spacing edit), so its own
+// stay for the next nest; only where its own alone pass the bound does nothing
+// stay. Kept or dropped, each spacing's layout is the one a cold nest gives.
+TEST(NestPartsOnBoards, PastTheBoundDropsTheShapesOfAnotherSpacingFirst) {
+  std::vector<NestPart> parts;
+  for (std::int32_t i = 0; i < 6; ++i) {
+    std::vector<Polygon> vents;
+    for (int h = 0; h < 12; ++h) vents.push_back(rect(10 + 12.0 * h, 10, 6, 6));
+    parts.push_back(part(i, rect(0, 0, 170 + i, 40), std::move(vents)));
+  }
+  NestOptions options;
+  options.board_width = 400;
+  options.board_length = 250;
+  options.in_hole_clearance = 3;
+  options.spacing_b = 3;
+  const auto nest_at = [&](double spacing) {
+    options.spacing = spacing;
+    auto nested = nest_parts_on_boards(parts, options);
+    EXPECT_TRUE(nested);
+    if (!nested) return std::vector<NestBoard>{};
+    const auto problems = layout_check::check_layout(parts, options, *nested);
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+    return nested->boards;
+  };
+  // Each spacing nested cold: its layout, and what its shapes hold.
+  std::map<double, std::vector<NestBoard>> cold;
+  std::map<double, std::size_t> bytes, count;
+  for (const double spacing : {3.0, 4.0}) {
+    clear_nest_caches();
+    cold[spacing] = nest_at(spacing);
+    bytes[spacing] = kept_shape_bytes();
+    count[spacing] = prepared_shape_count();
+    ASSERT_GT(count[spacing], 0u);
+  }
+  // A bound above either set and below both together.
+  const std::size_t bound = std::max(bytes[3.0], bytes[4.0]) + std::min(bytes[3.0], bytes[4.0]) / 2;
+  ScopedOverride<std::optional<std::size_t>> bounded(set_kept_shape_bytes_bound, bound);
+  clear_nest_caches();
+  for (const double spacing : {3.0, 4.0, 3.0, 4.0}) {
+    SCOPED_TRACE(spacing);
+    const std::vector<NestBoard> boards = nest_at(spacing);
+    EXPECT_EQ(kept_shape_bytes(), bytes[spacing]);
+    EXPECT_EQ(prepared_shape_count(), count[spacing]);
+    ASSERT_EQ(boards.size(), cold[spacing].size());
+    for (std::size_t b = 0; b < boards.size(); ++b)
+      EXPECT_EQ(boards[b].placements, cold[spacing][b].placements) << "board " << b;
+  }
+  // Below one set, none stays.
+  bounded.change(std::min(bytes[3.0], bytes[4.0]) / 2);
+  nest_at(3.0);
+  EXPECT_EQ(kept_shape_bytes(), 0u);
+  EXPECT_EQ(prepared_shape_count(), 0u);
   clear_nest_caches();
 }
 

@@ -158,8 +158,9 @@ TEST(RunNestPass, APassUnderABoundStopsOnlyOnceItCannotWin) {
 }
 
 // The watch hears once, as the pass first needs a board past its count or
-// leaves an item out, and never from a pass that stays within it; like the
-// bound it serves one pass.
+// leaves an item out, and never from a pass that stays within it; its
+// between-items call comes after every item of the pass, placed or not. Like
+// the bound it serves one pass.
 TEST(RunNestPass, ABoardsWatchHearsOnceWhenThePassFirstNeedsABoardMore) {
   clear_nest_caches();
   // 60 x 60 squares to a 130 x 62 board: two a board.
@@ -187,18 +188,26 @@ TEST(RunNestPass, ABoardsWatchHearsOnceWhenThePassFirstNeedsABoardMore) {
   for (const Case& c : cases) {
     int heard = 0;
     std::size_t heard_at = 0;
+    std::size_t between = 0;
     ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, 1000);
     {
-      const ScopedBoardsWatch watch(c.boards, [&] {
-        ++heard;
-        heard_at = static_cast<std::size_t>(progress_context().done);
-      });
+      const ScopedBoardsWatch watch(
+          c.boards,
+          [&] {
+            ++heard;
+            heard_at = static_cast<std::size_t>(progress_context().done);
+          },
+          [&] {
+            ++between;
+            EXPECT_EQ(static_cast<std::size_t>(progress_context().done), between) << c.what;
+          });
       auto pass = run_nest_pass(c.items, settings, {}, {}, {});
       ASSERT_TRUE(pass) << c.what;
       auto after = run_nest_pass(c.items, settings, {}, {}, {});
       ASSERT_TRUE(after) << c.what;
     }
     EXPECT_EQ(heard, c.heard) << c.what;
+    EXPECT_EQ(between, c.items.size()) << c.what;
     if (c.heard > 0) {
       EXPECT_EQ(heard_at, c.heard_at) << c.what;
     }

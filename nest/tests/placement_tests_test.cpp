@@ -159,6 +159,8 @@ TEST(InnerBox, LiesInsideTheRingAndFillsMostOfSimpleShapes) {
 // edges fall near the sides the growth stops at (notches reaching into the
 // box, spikes, long edges crossing a side's line past its end, corners on a
 // side's line), each turned four ways and moved far from the origin.
+bool plain_box_in_ring(const Ring& ring, const EdgeBands& bands, const Bounds& k);
+
 TEST(InnerBox, SettledTriesGiveTheBoxOfEveryTryTested) {
   std::vector<Ring> rings{
       {{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}},
@@ -202,14 +204,28 @@ TEST(InnerBox, SettledTriesGiveTheBoxOfEveryTryTested) {
         compared += want.max_x > want.min_x ? 1 : 0;
       }
   EXPECT_EQ(compared, rings.size() * 8);
-  // A prepared shape's collision core is its collision ring's box, found
-  // from the bands the shape keeps: a comb at every turn.
+  // A prepared shape's collision core is its unturned collision ring's box,
+  // turned with the shape's ring (a quarter turn maps the box exactly), and
+  // lies inside the shape's own ring; without a gap (the ring moved inside)
+  // it is the shape's own ring's box: a comb at every turn.
   for (double spacing : {0.0, 3.4}) {
     const SearchSettings settings{2440, 1220, spacing, 10, spacing, 0};
+    const auto unturned = build_part_shape(part(1, test::comb(300, 80, 60, 40)), 0, settings);
+    ASSERT_TRUE(unturned && *unturned);
+    Bounds want = inner_box_by_tests((*unturned)->collision_points);
     for (std::int32_t turns : {0, 1, 2, 3}) {
       const auto shape = build_part_shape(part(1, test::comb(300, 80, 60, 40)), turns, settings);
       ASSERT_TRUE(shape && *shape);
-      EXPECT_EQ((*shape)->collision_core, inner_box_by_tests((*shape)->collision_points)) << turns;
+      const Bounds& core = (*shape)->collision_core;
+      if (spacing > 0) {
+        EXPECT_EQ(core, want) << turns;
+      } else {
+        EXPECT_EQ(core, inner_box_by_tests((*shape)->collision_points)) << turns;
+      }
+      EXPECT_TRUE(BoxInRing((*shape)->collision_points)(core)) << turns;
+      EXPECT_TRUE(plain_box_in_ring((*shape)->collision_points, EdgeBands::build((*shape)->collision_points), core))
+          << turns;
+      want = {0.0 - want.max_y, want.min_x + 0.0, 0.0 - want.min_y, want.max_x + 0.0};
     }
   }
 }

@@ -70,5 +70,34 @@ TEST(TwoGenerations, TheFinderPicksAmongEntriesOfOneHash) {
   EXPECT_EQ(store.find(named("first")), std::nullopt);
 }
 
+// After age(), what nothing found or stored since is the older generation
+// and take_older() hands it out, the rest kept; take_all() hands out both. An
+// age past the bound drops the older first, so the store stays within it.
+TEST(TwoGenerations, AgeingLeavesTheEntriesNotAskedForSinceToTake) {
+  Store store(8);
+  for (int k = 0; k < 3; ++k) store.emplace(k, std::to_string(k));
+  store.age();
+  EXPECT_EQ(find(store, 1), "1");  // asked for again
+  store.emplace(9, "9");           // stored since
+  const auto older = store.take_older();
+  EXPECT_EQ(older.size(), 2u);
+  EXPECT_TRUE(older.contains(0) && older.contains(2));
+  EXPECT_EQ(store.size(), 2u);
+  EXPECT_EQ(find(store, 1), "1");
+  EXPECT_EQ(find(store, 9), "9");
+  EXPECT_EQ(find(store, 0), std::nullopt);
+  store.age();
+  const auto all = store.take_all();
+  EXPECT_EQ(all.size(), 2u);
+  EXPECT_EQ(store.size(), 0u);
+  // Ageing full generations keeps to the bound.
+  for (int k = 0; k < 7; ++k) store.emplace(k, std::to_string(k));
+  store.age();
+  for (int k = 10; k < 13; ++k) store.emplace(k, std::to_string(k));
+  store.age();
+  EXPECT_LE(store.size(), 8u);
+  EXPECT_EQ(find(store, 12), "12");
+}
+
 }  // namespace
 }  // namespace kolvo::nest

@@ -82,7 +82,8 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
       std::any_of(parts.begin(), parts.end(), [](const NestPart& p) { return p.may_quarter_turn; });
   const unsigned wanted = std::min(quarter_turns ? 3u : 1u, processors >= 3 ? processors - 2 : 0u);
   const ScopedPlacementCrew crew(wanted);
-  KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, min_boards, first_steps));
+  KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, min_boards, need.fill,
+                                                 first_steps));
   // Off a strip the walk runs only while the layout takes more boards than the
   // fewest the parts could need (a board saved is worth the trials as length is
   // on a strip), and not where those boards would be fuller than kBoardWalkFill

@@ -322,7 +322,7 @@ class PassSearch {
  public:
   PassSearch(const std::vector<NestPart>& request_parts, const std::vector<NestPart>& parts, const PairTable& pairs,
              const SearchSettings& settings, const std::vector<KeepOut>& keep_outs, std::uint32_t min_boards,
-             double steps)
+             double min_fill, double steps)
       : request_parts_(request_parts),
         parts_(parts),
         pairs_(pairs),
@@ -337,6 +337,7 @@ class PassSearch {
         identical_(group_identical_parts(parts, settings.in_hole_clearance)),
         side_start_delay_(parts.size() <= kSmallNestItems ? side_start_delay() : std::chrono::microseconds{0}),
         alone_(nest_processor_count() <= 1),
+        late_sides_(min_fill > kLateSideFill),
         runners_spare_((nest_processor_count() - 1 -
                         std::min<std::size_t>(nest_processor_count() - 1, placement_crew_wanted(parts))) /
                        2) {}
@@ -604,9 +605,10 @@ class PassSearch {
   // the start (other work held the budget: an edit's answer is worked out side
   // by side while its nest starts) starts on one as soon as one frees. Run after
   // the plain pass on this thread, it would add its whole time to the nest's;
-  // the crew, which tops up at its own runs, hands only long items on.
+  // the crew, which tops up at its own runs, hands only long items on. Only
+  // where the plain pass seldom settles the search (kLateSideFill).
   void start_late_side_passes() {
-    if (alone_ || (arrays_beside_ && blocks_beside_)) return;
+    if (alone_ || !late_sides_ || (arrays_beside_ && blocks_beside_)) return;
     if (!arrays_beside_) arrays_beside_ = second_->start_if_spare();
     if (!blocks_beside_) blocks_beside_ = similar_->start_if_spare();
   }
@@ -833,6 +835,8 @@ class PassSearch {
   // No worker beside this thread (one processor, or a nest run alone): the
   // side passes run here after the plain pass, and no runner starts.
   const bool alone_;
+  // Side passes that found no worker at the start may start late (kLateSideFill).
+  const bool late_sides_;
   PlanSlots slots_;
   Runners runners_{slots_, {}};
   // The runners the budget has room for beside this thread and its crew,
@@ -863,8 +867,8 @@ class PassSearch {
 Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_parts,
                                           const std::vector<NestPart>& parts, const PairTable& pairs,
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
-                                          std::uint32_t min_boards, double steps) {
-  PassSearch search(request_parts, parts, pairs, settings, keep_outs, min_boards, steps);
+                                          std::uint32_t min_boards, double min_fill, double steps) {
+  PassSearch search(request_parts, parts, pairs, settings, keep_outs, min_boards, min_fill, steps);
   return search.run();
 }
 

@@ -28,10 +28,12 @@ Result<void, NestError> put_back_outlines(PassResult& layout, const std::vector<
                                           const std::set<std::int32_t>& stood_in);
 
 // The passes before any order search: the plain pass, the array and block
-// passes and the plans, within `steps` of the progress count.
+// passes and the plans, within `steps` of the progress count. `min_fill`: how
+// full the `min_boards` boards would be with the parts' claimed area
+// (BoardNeed::fill), which decides whether side passes start late.
 Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_parts,
                                           const std::vector<NestPart>& parts, const PairTable& pairs,
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
-                                          std::uint32_t min_boards, double steps);
+                                          std::uint32_t min_boards, double min_fill, double steps);
 
 }  // namespace kolvo::nest

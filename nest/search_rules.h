@@ -23,6 +23,15 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 // pass mostly ends first, and one worker places it as fast as six.
 inline constexpr std::size_t kSmallNestItems = 12;
 inline constexpr std::chrono::microseconds kSideStartDelay{5000};
+// Side passes that found no worker at the start start late, once one frees,
+// only where the fewest boards the parts could need would be more than
+// kLateSideFill full with their claimed area: the plain pass then seldom ends
+// on them, and the side passes' layouts are wanted (the example design's 4
+// boards would be 88% full; it takes 5). Below, the plain pass mostly settles
+// the search (a design of many small parts beside a box, whose 3 boards would
+// be 75% full, takes 3), and side work begun late would only take processors
+// from it.
+inline constexpr double kLateSideFill = 0.8;
 // A board nest of at most kSmallNestItems items with at most kTinyNestCorners
 // corners in all runs its whole search on the calling thread.
 inline constexpr std::size_t kTinyNestCorners = 64;

@@ -39,16 +39,16 @@ void settle_kept_shapes() {
   const std::size_t bound = kept_shape_bound.load();
   if (kept_shape_bytes() > bound) {
     auto dropped = std::make_shared<std::vector<std::shared_ptr<void>>>();
-    dropped->push_back(take_prepared_shapes(false));
-    dropped->push_back(take_area_free_shapes(false));
+    dropped->push_back(settle_prepared_shapes(GenerationStep::take_older));
+    dropped->push_back(settle_area_free_shapes(GenerationStep::take_older));
     if (kept_shape_bytes() > bound) {
-      dropped->push_back(take_prepared_shapes(true));
-      dropped->push_back(take_area_free_shapes(true));
+      dropped->push_back(settle_prepared_shapes(GenerationStep::take_all));
+      dropped->push_back(settle_area_free_shapes(GenerationStep::take_all));
     }
     free_beside(std::move(dropped));
   }
-  age_prepared_shapes();
-  age_area_free_shapes();
+  settle_prepared_shapes(GenerationStep::age);
+  settle_area_free_shapes(GenerationStep::age);
 }
 
 }  // namespace kolvo::nest

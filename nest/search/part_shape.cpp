@@ -562,16 +562,10 @@ std::size_t area_free_shape_count() {
   return store.map.size();
 }
 
-void age_area_free_shapes() {
+std::shared_ptr<void> settle_area_free_shapes(GenerationStep step) {
   AreaFreeShapes& store = area_free_shapes();
   std::lock_guard lock(store.mutex);
-  store.map.age();
-}
-
-std::shared_ptr<void> take_area_free_shapes(bool all) {
-  AreaFreeShapes& store = area_free_shapes();
-  std::lock_guard lock(store.mutex);
-  return std::make_shared<AreaFreeShapes::Map>(all ? store.map.take_all() : store.map.take_older());
+  return store.map.step(step);
 }
 
 std::size_t area_free_shape_bytes() {

@@ -26,6 +26,7 @@
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/hull.h"
+#include "nest/search/two_generations.h"
 
 namespace kolvo::nest {
 
@@ -312,9 +313,8 @@ void clear_area_free_shapes();
 std::size_t area_free_shape_count();
 // What the kept shapes hold (part_shape_bytes of each).
 std::size_t area_free_shape_bytes();
-// As age_prepared_shapes and take_prepared_shapes (placement_search.h).
-void age_area_free_shapes();
-std::shared_ptr<void> take_area_free_shapes(bool all);
+// As settle_prepared_shapes (placement_search.h).
+std::shared_ptr<void> settle_area_free_shapes(GenerationStep step);
 
 // The bytes a ring or bands hold: their elements' capacity and the vectors.
 std::size_t ring_bytes(const Ring& ring);

@@ -164,16 +164,10 @@ std::size_t prepared_shape_count() {
   return cache.map.size();
 }
 
-void age_prepared_shapes() {
+std::shared_ptr<void> settle_prepared_shapes(GenerationStep step) {
   PreparedShapes& cache = prepared_shapes();
   std::lock_guard lock(cache.mutex);
-  cache.map.age();
-}
-
-std::shared_ptr<void> take_prepared_shapes(bool all) {
-  PreparedShapes& cache = prepared_shapes();
-  std::lock_guard lock(cache.mutex);
-  return std::make_shared<PreparedShapes::Map>(all ? cache.map.take_all() : cache.map.take_older());
+  return cache.map.step(step);
 }
 
 std::size_t prepared_shape_bytes() {

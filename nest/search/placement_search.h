@@ -16,6 +16,7 @@
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/obstacle.h"
+#include "nest/search/two_generations.h"
 #include "nest/search/obstacle_list.h"
 #include "nest/search/placement_key.h"
 #include "nest/search/shape_search.h"
@@ -93,12 +94,11 @@ void clear_prepared_shapes();
 std::size_t prepared_shape_count();
 // What the prepared shapes hold (part_shape_bytes of each).
 std::size_t prepared_shape_bytes();
-// Between nests (settle_kept_shapes): every shape counts as not asked for
-// again, until a search asks for it.
-void age_prepared_shapes();
-// The shapes not asked for since the last age (all: every one), out of the
-// store and held by the pointer for the caller to free where it chooses.
-std::shared_ptr<void> take_prepared_shapes(bool all);
+// Between nests (settle_kept_shapes): `age` makes every shape count as not
+// asked for again, until a search asks for it; `take_older` takes the shapes
+// not asked for since, `take_all` every one, out of the store and held by the
+// pointer for the caller to free where it chooses.
+std::shared_ptr<void> settle_prepared_shapes(GenerationStep step);
 // Contact score per millimetre the pile grows along the area's longer side.
 inline constexpr double kGrowthWeight = 4.0;
 // How far along the area's longer side (x when the extents are equal) the

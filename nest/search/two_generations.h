@@ -7,10 +7,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace kolvo::nest {
+
+// TwoGenerations::step's choice.
+enum class GenerationStep : std::uint8_t { age, take_older, take_all };
 
 template <class Map>
 class TwoGenerations {
@@ -65,6 +70,16 @@ class TwoGenerations {
     older_.merge(newer_);
     newer_ = Map();
     return take_older();
+  }
+
+  // A store's step between nests: age(), or what take_older() or take_all()
+  // takes, held for the caller to free where it chooses.
+  std::shared_ptr<void> step(GenerationStep step) {
+    if (step == GenerationStep::age) {
+      age();
+      return nullptr;
+    }
+    return std::make_shared<Map>(step == GenerationStep::take_all ? take_all() : take_older());
   }
 
   std::size_t size() const { return newer_.size() + older_.size(); }

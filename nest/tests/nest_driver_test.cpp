@@ -112,19 +112,29 @@ TEST(MakeWorkList, FiveLShapesGiveTwoPairsAndOneSingle) {
 // part's with every vent) are kept for the next nest while they are few; past
 // the bound none is left once every part is placed, as they would otherwise
 // stay for as long as the design is open. Kept or not, the layout is the same.
-TEST(NestPartsOnBoards, KeepsItsPreparedShapesForTheNextNestOnlyWithinTheBound) {
+// Six vented panels, 400 x 250 boards spaced 3 apart: shapes that hold much.
+std::vector<NestPart> vented_panels() {
   std::vector<NestPart> parts;
   for (std::int32_t i = 0; i < 6; ++i) {
     std::vector<Polygon> vents;
     for (int h = 0; h < 12; ++h) vents.push_back(rect(10 + 12.0 * h, 10, 6, 6));
     parts.push_back(part(i, rect(0, 0, 170 + i, 40), std::move(vents)));
   }
+  return parts;
+}
+NestOptions vented_panel_boards() {
   NestOptions options;
   options.board_width = 400;
   options.board_length = 250;
   options.spacing = 3;
   options.in_hole_clearance = 3;
   options.spacing_b = 3;
+  return options;
+}
+
+TEST(NestPartsOnBoards, KeepsItsPreparedShapesForTheNextNestOnlyWithinTheBound) {
+  const std::vector<NestPart> parts = vented_panels();
+  const NestOptions options = vented_panel_boards();
   struct Row {
     const char* what;
     std::optional<std::size_t> bound;
@@ -164,17 +174,8 @@ TEST(NestPartsOnBoards, KeepsItsPreparedShapesForTheNextNestOnlyWithinTheBound) 
 // stay for the next nest; only where its own alone pass the bound does nothing
 // stay. Kept or dropped, each spacing's layout is the one a cold nest gives.
 TEST(NestPartsOnBoards, PastTheBoundDropsTheShapesOfAnotherSpacingFirst) {
-  std::vector<NestPart> parts;
-  for (std::int32_t i = 0; i < 6; ++i) {
-    std::vector<Polygon> vents;
-    for (int h = 0; h < 12; ++h) vents.push_back(rect(10 + 12.0 * h, 10, 6, 6));
-    parts.push_back(part(i, rect(0, 0, 170 + i, 40), std::move(vents)));
-  }
-  NestOptions options;
-  options.board_width = 400;
-  options.board_length = 250;
-  options.in_hole_clearance = 3;
-  options.spacing_b = 3;
+  const std::vector<NestPart> parts = vented_panels();
+  NestOptions options = vented_panel_boards();
   const auto nest_at = [&](double spacing) {
     options.spacing = spacing;
     auto nested = nest_parts_on_boards(parts, options);

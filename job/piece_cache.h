@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/memo_bounds.h"
 #include "base/result.h"
 #include "job/product_memo.h"
 #include "mark_base/settings.h"
@@ -47,8 +48,8 @@ ProductMemoCounts piece_cache_counts();
 // Drops every kept build and kept warnings (the counts too).
 void clear_piece_cache();
 
-// The store's bounds: a few hundred items' builds.
-inline constexpr std::size_t kPieceCacheEntries = 512;
+// The store's bounds (base/memo_bounds.h says why the entries are so many).
+inline constexpr std::size_t kPieceCacheEntries = kItemMemoEntries;
 inline constexpr std::size_t kPieceCacheBytes = std::size_t{256} << 20;
 
 }  // namespace kolvo::job

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "base/memo_bounds.h"
 #include "base/unicode.h"
 #include "mark_base/qr_level.h"
 #include "mark/memo_cache.h"
@@ -42,10 +43,11 @@ struct QrArtKeyHash {
 // The caches hold the outliner's shared pieces themselves, so every holder
 // of a code sees one object. An open draws each of a part's codes up to three
 // times (its check, the item's admission, the first build), so the caches
-// hold a thousand codes of a few kilobytes' outline each; their bytes bound
-// keeps a design of large codes (a version 40 code outlines to some hundreds
-// of kilobytes) from holding more than a few hundred of them.
-constexpr std::size_t kCodeMemoEntries = 1024;
+// hold a design's codes (base/memo_bounds.h), of a few kilobytes' outline
+// each; their bytes bound keeps a design of large codes (a version 40 code
+// outlines to some hundreds of kilobytes) from holding more than a few
+// hundred of them.
+constexpr std::size_t kCodeMemoEntries = kItemMemoEntries;
 constexpr std::size_t kCodeMemoBytes = std::size_t{64} << 20;
 
 std::size_t piece_bytes(const SharedPiece& piece) {

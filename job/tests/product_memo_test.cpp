@@ -8,6 +8,7 @@
 #include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -126,6 +127,22 @@ TEST(PieceCache, ServesAFreshBuildsPiecesAndBuildsEverySettingsThatRecordTheirRe
   EXPECT_EQ(plate->builds, 4);
   EXPECT_EQ(piece_cache_counts().hits, 1u);
   EXPECT_FALSE(built_product_pieces(nullptr, wide));
+  clear_piece_cache();
+}
+
+// An open asks for every item's build in each of its steps, in item order: a
+// design of 2,000 items of their own settings, walked twice, is built once.
+// (A store of fewer entries than the items, least recently used dropped,
+// keeps none of them to the second walk.)
+TEST(PieceCache, EveryItemOfALargeDesignWalkedTwiceInOrderIsBuiltOnce) {
+  clear_piece_cache();
+  auto plate = std::make_shared<CountedPlate>();
+  constexpr int kItems = 2000;
+  for (int walk = 0; walk < 2; ++walk)
+    for (int i = 0; i < kItems; ++i)
+      ASSERT_TRUE(built_product_pieces(plate, mark_base::Settings({{"W", 20.0 + i * 0.5}})));
+  EXPECT_EQ(plate->builds, kItems);
+  EXPECT_EQ(piece_cache_counts().hits, static_cast<std::uint64_t>(kItems));
   clear_piece_cache();
 }
 

@@ -13,6 +13,7 @@
 #include "api_model/cam_settings_writer.h"
 #include "base/float_text.h"
 #include "base/log.h"
+#include "base/memo_bounds.h"
 #include "base/parallel_map.h"
 #include "base/saturate.h"
 #include "base/unicode.h"
@@ -101,7 +102,7 @@ std::size_t facts_bytes(const ProductFacts& facts) {
 }
 
 job::ProductMemo<ProductFacts>& facts_memo() {
-  static auto* memo = new job::ProductMemo<ProductFacts>(2048, std::size_t{16} << 20);  // read up to exit
+  static auto* memo = new job::ProductMemo<ProductFacts>(kItemMemoEntries, std::size_t{16} << 20);  // read up to exit
   return *memo;
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/memo_bounds.h"
 #include "base/parallel_map.h"
 
 #include "geometry/offset.h"
@@ -95,7 +96,7 @@ Result<CutUse> measure_cut_use(const part::JobPart& part, std::uint32_t turns, d
 // gap. Bounded in entries and in the vertices of the copies each keeps.
 class CutUseMemo {
  public:
-  static constexpr std::size_t kEntries = 2048;
+  static constexpr std::size_t kEntries = kItemMemoEntries;
   static constexpr std::size_t kVertices = std::size_t{1} << 20;
 
   std::shared_ptr<const CutUse> find(const part::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {

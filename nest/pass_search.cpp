@@ -337,10 +337,7 @@ class PassSearch {
         identical_(group_identical_parts(parts, settings.in_hole_clearance)),
         side_start_delay_(parts.size() <= kSmallNestItems ? side_start_delay() : std::chrono::microseconds{0}),
         alone_(nest_processor_count() <= 1),
-        late_sides_(min_fill > kLateSideFill),
-        runners_spare_((nest_processor_count() - 1 -
-                        std::min<std::size_t>(nest_processor_count() - 1, placement_crew_wanted(parts))) /
-                       2) {}
+        late_sides_(min_fill > kLateSideFill) {}
 
   Result<PassResult, NestError> run() {
     KOLVO_TRY(const bool cheap, run_cheap_pass());
@@ -406,9 +403,12 @@ class PassSearch {
     }
   };
 
-  // The plans the layouts so far would try first: the first batch, and once
-  // the plain pass has ended the batch after it too.
-  static constexpr std::size_t kAhead = 2 * kPlanPassesWithoutGain;
+  // The plans the layouts so far would try first: one batch, the plans the
+  // loop runs whatever their outcomes. A batch after it runs only where one
+  // of the batch gains, which the loop learns as it takes their outcomes in
+  // order; run ahead, it cost an open of 2,000 plates on ten processors a
+  // tenth of its processor time, spent on plans the loop never looked at.
+  static constexpr std::size_t kAhead = kPlanPassesWithoutGain;
 
   // Every pass counts each part once; the caller counts the search as one
   // step a part, so each pass gets its share of those steps.
@@ -760,13 +760,13 @@ class PassSearch {
     std::uint32_t without_gain = 0;
     for (std::size_t i = 0; i < plans.size();) {
       const std::size_t batch = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
-      // The plans from here on that may come soon replace the guesses; the
-      // first, if still open, is this thread's own, and runners take the rest.
+      // The batch's plans replace the guesses; the first, if still open, is
+      // this thread's own, and runners take the rest.
       slots_.guess({plans.begin() + static_cast<std::ptrdiff_t>(i),
-                    plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, kAhead)))});
+                    plans.begin() + static_cast<std::ptrdiff_t>(i + batch)});
       const bool first_here = slots_.keep_for_caller(plans[i]);
       release_ended_side_tasks();
-      start_runners(std::max(batch - 1, runners_spare_));
+      start_runners(batch - 1);
       for (std::size_t k = 0; k < batch; ++k, ++i) {
         KOLVO_TRY(std::optional<PassResult> planned,
                   take_plan(plans, i, batch - k - 1, k == 0 && first_here, without_gain));
@@ -839,9 +839,6 @@ class PassSearch {
   const bool late_sides_;
   PlanSlots slots_;
   Runners runners_{slots_, {}};
-  // The runners the budget has room for beside this thread and its crew,
-  // each with its crew of one, once the other passes have ended.
-  const std::size_t runners_spare_;
   PassResult best_;
   ArrayOutcome arrays_ = std::optional<PassResult>{};
   ArrayOutcome blocks_ = std::optional<PassResult>{};

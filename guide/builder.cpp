@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assembly/guide_view_parts.h"
 #include "base/unicode.h"
 #include "guide/exploded_poses.h"
 #include "guide/placement.h"
@@ -63,10 +64,10 @@ Status finish(GuideDocument& doc, const GuideContext& context, const product::Se
 
 Result<GuideDocument> planned_guide(const product::Product& product, const product::Settings& settings,
                                     const GuideContext& context, const product::FittingList& fitting,
-                                    std::vector<AssemblyPose> poses) {
+                                    const std::vector<PlacedPart>& view_parts) {
   GuideAssembly assembly;
-  assembly.poses = std::move(poses);
-  KOLVO_TRY(assembly.laid_out, lay_out_parts_as_cut(product, settings));
+  KOLVO_TRY(assembly.poses, build_exploded_poses(product, settings, view_parts));
+  KOLVO_TRY(assembly.laid_out, lay_out_parts_as_cut(product, settings, view_parts));
   KOLVO_TRY(assembly.assembled, assembled_view_placement(product, settings, context.decals));
   if (!assembly.assembled) return fail(no_thing(product, "assembled view"));
   KOLVO_TRY(const bool single, is_single_piece(product, settings));
@@ -178,9 +179,11 @@ Result<std::optional<GuideDocument>> build_guide_document(const product::Product
                                                           const product::Settings& settings,
                                                           const GuideContext& context) {
   KOLVO_TRY(const product::FittingList fitting, product.fitting(settings));
-  KOLVO_TRY(std::optional<std::vector<AssemblyPose>> poses, build_exploded_poses(product, settings));
-  if (poses) {
-    KOLVO_TRY(GuideDocument doc, planned_guide(product, settings, context, fitting, std::move(*poses)));
+  // The poses and the parts as cut are drawn from one build of the item's
+  // copies, and share its pieces.
+  KOLVO_TRY(const std::optional<std::vector<PlacedPart>> view_parts, assembly::guide_view_parts(product, settings));
+  if (view_parts) {
+    KOLVO_TRY(GuideDocument doc, planned_guide(product, settings, context, fitting, *view_parts));
     return std::optional(std::move(doc));
   }
   if (fitting.hardware.empty() && fitting.steps.empty()) return std::optional<GuideDocument>();

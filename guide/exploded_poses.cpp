@@ -223,7 +223,13 @@ Result<std::optional<std::vector<AssemblyPose>>> build_exploded_poses(const prod
                                                                       const product::Settings& settings) {
   KOLVO_TRY(const std::optional<std::vector<PlacedPart>> view_parts, assembly::guide_view_parts(product, settings));
   if (!view_parts) return std::optional<std::vector<AssemblyPose>>();
-  const std::vector<PlacedPart>& parts = *view_parts;
+  KOLVO_TRY(std::vector<AssemblyPose> poses, build_exploded_poses(product, settings, *view_parts));
+  return std::optional(std::move(poses));
+}
+
+Result<std::vector<AssemblyPose>> build_exploded_poses(const product::Product& product,
+                                                       const product::Settings& settings,
+                                                       const std::vector<PlacedPart>& parts) {
   KOLVO_TRY(std::optional<GuideAssemblyPlan> plan, guide_assembly_plan(product, settings));
   if (!plan) return fail(assembly::no_assembled_view(product));
   std::vector<assembly::SequenceStep> steps = std::move(plan->steps);
@@ -269,7 +275,7 @@ Result<std::optional<std::vector<AssemblyPose>>> build_exploded_poses(const prod
     if (!assembled) return fail(assembly::no_assembled_view(product));
     poses = with_turned_over_pose(std::move(poses), parts, *assembled);
   }
-  return std::optional(std::move(poses));
+  return poses;
 }
 
 }  // namespace kolvo::guide

@@ -38,6 +38,10 @@ Status clear_exploded_layout(assembly::ExplodedModel& model, std::span<const ass
 // sentences above, or a planner failure unchanged.
 Result<std::optional<std::vector<AssemblyPose>>> build_exploded_poses(const product::Product& product,
                                                                       const product::Settings& settings);
+// The same over the item's assembly::guide_view_parts, when it has them.
+Result<std::vector<AssemblyPose>> build_exploded_poses(const product::Product& product,
+                                                       const product::Settings& settings,
+                                                       const std::vector<PlacedPart>& view_parts);
 
 // The turned-over pose appended: the assembled parts, the last pose's hold and
 // step (0 when none), the copies of `exploded` turned by π about (0, 1, 0)

@@ -63,16 +63,22 @@ Frame3 laid_out_frame(const SvgMatrix& affine, double height, double thickness) 
 
 Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& product,
                                                      const product::Settings& settings) {
-  const std::string id(product.id());
   KOLVO_TRY(const std::optional<std::vector<PlacedPart>> exploded, assembly::guide_view_parts(product, settings));
-  if (!exploded) return fail(id + ": no parts as cut");
+  if (!exploded) return fail(std::string(product.id()) + ": no parts as cut");
+  return lay_out_parts_as_cut(product, settings, *exploded);
+}
+
+Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& product,
+                                                     const product::Settings& settings,
+                                                     std::span<const PlacedPart> exploded) {
+  const std::string id(product.id());
   double upper_x = 0.0;
   double upper_y = 0.0;
-  if (!exploded->empty()) {
+  if (!exploded.empty()) {
     // The largest upper ends, whatever their sign.
     upper_x = -std::numeric_limits<double>::infinity();
     upper_y = -std::numeric_limits<double>::infinity();
-    for (const PlacedPart& p : *exploded) {
+    for (const PlacedPart& p : exploded) {
       const Bounds3 b = part::placed_part_bounds_3d(p);
       if (!std::isnan(b.max[0])) upper_x = std::fmax(upper_x, b.max[0]);
       if (!std::isnan(b.max[1])) upper_y = std::fmax(upper_y, b.max[1]);
@@ -135,14 +141,14 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
   }
 
   std::vector<PlacedPart> laid;
-  laid.reserve(exploded->size());
-  for (const PlacedPart& p : *exploded) {
+  laid.reserve(exploded.size());
+  for (const PlacedPart& p : exploded) {
     std::size_t k = 0;
     while (k < piece_names.size() && piece_names[k] != p.name) ++k;
     if (k == piece_names.size() || !slots[k]) return fail(p.name + " is not nested");
     laid.push_back(PlacedPart{p.name, p.part, *slots[k]});
   }
-  return assembly::place_beside(assembly::order_copies_by_position(laid), *exploded, reach);
+  return assembly::place_beside(assembly::order_copies_by_position(laid), exploded, reach);
 }
 
 Result<bool> is_single_piece(const product::Product& product, const product::Settings& settings) {

@@ -32,6 +32,11 @@ part::Frame3 laid_out_frame(const SvgMatrix& affine, double height, double thick
 // "no part {}", "{} is not nested", or the product's or the nest's failure.
 Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& product,
                                                      const product::Settings& settings);
+// The same for the item's assembly::guide_view_parts, given; the laid-out
+// copies share their pieces.
+Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& product,
+                                                     const product::Settings& settings,
+                                                     std::span<const PlacedPart> exploded);
 
 Result<bool> is_single_piece(const product::Product& product, const product::Settings& settings);
 

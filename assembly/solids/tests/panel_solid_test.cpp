@@ -179,6 +179,35 @@ TEST(PanelSolid, TouchingEngravingsJoinAndTJunctionsAreSplit) {
   EXPECT_TRUE(fanned);
 }
 
+// A vented panel's mesh keeps each corner once, its triangles three numbers
+// into the points: a third of the bytes of its triangles written out, which
+// are the same closed mesh, the engraving's floor marked on the same ones.
+TEST(PanelSolid, TheMeshSharesItsCornersAndHoldsAThirdOfItsTrianglesBytes) {
+  part::PartGeometry part = board("vented", 120, 80, 6);
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 6; ++column)
+      part.holes.push_back(testing::circle(15 + 18.0 * column, 15 + 17.0 * row, 5));
+  part.fill_areas.push_back(rect(0, 72, 120, 8));  // to the outline: T-junctions split
+  auto built = build_panel_mesh(part, true);
+  ASSERT_TRUE(built) << built.error().message;
+  const PanelMesh& mesh = *built;
+  ASSERT_GT(mesh.size(), 1000u);
+  ASSERT_EQ(mesh.engraved.size(), mesh.size());
+  for (const auto& corners : mesh.corners)
+    for (const std::uint32_t k : corners) ASSERT_LT(k, mesh.points.size());
+  EXPECT_LT(mesh.points.size(), mesh.size()) << "corners shared between triangles";
+  EXPECT_LT(mesh.bytes(), mesh.size() * sizeof(SolidTriangle) / 3);
+  const std::vector<SolidTriangle> written = mesh.triangles();
+  EXPECT_EQ(written, mesh_of(part));
+  EXPECT_EQ(testing::open_edge_count(written), 0u);
+  std::size_t floor = 0;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(written[i].engraved, mesh.engraved[i]);
+    floor += written[i].engraved;
+  }
+  EXPECT_GT(floor, 0u);
+}
+
 TEST(PanelSolid, ArcsAndAnEmptyFaceAndTheArcLimit) {
   part::PartGeometry round("disc", testing::circle(0, 0, 20), 3);
   round.holes.push_back(testing::circle(0, 0, 5));

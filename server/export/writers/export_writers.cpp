@@ -189,7 +189,7 @@ EditResult<void> export_item_models(DesignSession& session, const std::function<
   // The models' faceted parts are extruded once for each item's two models,
   // and kept a while for the items after. The store is the models' own, not
   // the guides': most parts are written as extrusions, and the guides'
-  // meshes (a large rack's are 170 MB) would only be held.
+  // meshes (a large rack's are tens of megabytes) would only be held.
   assembly::SolidStore solids(assembly::kSharedMeshBytes);
   std::optional<EditFailure> failed;
   const auto write_models = [&](EditResult<Assembled>&& one) {

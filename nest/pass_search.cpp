@@ -136,15 +136,6 @@ class PlanSlots {
     }
   }
 
-  // The same, where nothing was guessed before.
-  void guess_first(const std::vector<PlannedPass>& plans) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!slots_.empty()) return;
-    }
-    guess(plans);
-  }
-
   std::size_t open_count() {
     std::lock_guard lock(mutex_);
     return closed_ ? 0 : open_.size();
@@ -495,8 +486,10 @@ class PassSearch {
   }
 
   // The first array pass, on a worker: its outcome is handed over, then the
-  // worker runs plans, those its own layout would try first until this thread
-  // guesses.
+  // worker runs the plans this thread guesses. It guesses none from its own
+  // layout: the plans follow the layout the search keeps, seldom the array
+  // pass's, and plans guessed from it were run and thrown away (an open of
+  // 2,000 plates spent a sixth of its processor time on them).
   ArrayOutcome array_pass_task() {
     const SetOnExit done{arrays_worker_done_};
     const ScopedPlacementMemory same_memory(memory_);
@@ -522,19 +515,8 @@ class PassSearch {
     } catch (...) {
       parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
     }
-    // Handed over whatever happens: the nest's thread waits for it. A layout on
-    // the fewest boards leaves the plans little chance to run, and their passes
-    // would only slow the ones under way.
-    std::vector<PlannedPass> guessed;
-    try {
-      if (outcome && *outcome && (**outcome).boards.size() > min_boards_)
-        guessed = planned_passes(retry_groups(identical_, pairs_, **outcome));
-    } catch (...) {
-      guessed.clear();
-    }
+    // Handed over whatever happens: the nest's thread waits for it.
     arrays_handed_.set_value(std::move(outcome));
-    if (guessed.size() > kPlanPassesWithoutGain) guessed.resize(kPlanPassesWithoutGain);
-    if (!guessed.empty()) slots_.guess_first(guessed);
     if (pass_wanted > 1) crew.reset();
     run_claims();
     return std::optional<PassResult>{};
@@ -593,12 +575,6 @@ class PassSearch {
     arrays_beside_ = second_->on_worker();
     similar_.emplace([this] { return blocks_pass_task(); }, fail(NestError::from_message(kThreadPanicked)), where);
     blocks_beside_ = similar_->on_worker();
-    if (alone_) return;
-    // Before the plain pass no layout tells which groups reach the last
-    // board, so the plans start before it only where one group has plans,
-    // and only on spare workers.
-    if (retry_groups(identical_, pairs_, PassResult{}).size() == 1)
-      guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
   }
 
   // Between the plain pass's items: a side pass that found no spare worker at

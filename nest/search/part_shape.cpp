@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <numbers>
 #include <unordered_map>
 #include <utility>
 
@@ -131,23 +132,19 @@ Ring gap_ring_of(Ring grown, double gap, const SearchSettings& settings) {
   return inset_ring(grown, kRoundingSlackPerMm * (std::isfinite(extent) && extent > 1 ? extent : 1.0));
 }
 
-// The ring turned n quarter turns counter-clockwise about the origin, as
-// turned_quarters turns a polygon: (x, y) -> (-y, x), exact, a zero kept +0.
+}  // namespace
+
 Ring turned_ring(Ring ring, unsigned n) {
   for (unsigned i = 0; i < (n & 3); ++i)
     for (Point& p : ring) p = {0.0 - p.y, p.x + 0.0};
   return ring;
 }
 
-// The box turned as turned_ring turns its corners (a box with nothing inside
-// stays one).
 Bounds turned_box(Bounds box, unsigned n) {
   if (!(box.min_x < box.max_x && box.min_y < box.max_y)) return kNoBox;
   for (unsigned i = 0; i < (n & 3); ++i) box = {0.0 - box.max_y, box.min_x + 0.0, 0.0 - box.min_y, box.max_x + 0.0};
   return box;
 }
-
-}  // namespace
 
 Bounds ring_bounds(const Ring& points) {
   Bounds b{kInf, kInf, -kInf, -kInf};
@@ -436,9 +433,42 @@ const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part,
   return *rings_;
 }
 
-const Bounds& GrownRingsOnce::collision_core() const {
+const Bounds& GrownRingsOnce::outline_core(const NestPart& part) const {
+  std::call_once(outline_core_found_, [&] {
+    if (auto ring = polygon_points(*part.outline)) {
+      outline_ring_ = std::move(*ring);
+      outline_core_ = inner_box(outline_ring_);
+    }
+  });
+  return outline_core_;
+}
+
+std::optional<Bounds> GrownRingsOnce::turned_outline_core(const NestPart& part, const Ring& points,
+                                                          unsigned turns) const {
+  const Bounds& core = outline_core(part);
+  if (outline_ring_.size() != points.size()) return std::nullopt;
+  const Ring turned = turned_ring(outline_ring_, turns);
+  // Plain comparison: a zero's sign does not move a corner, a NaN fails.
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (!(turned[i].x == points[i].x && turned[i].y == points[i].y)) return std::nullopt;
+  return turned_box(core, turns);
+}
+
+const Bounds& GrownRingsOnce::collision_core(const NestPart& part, const SearchSettings& settings) const {
   std::call_once(core_found_, [&] {
-    if (rings_ && *rings_) core_ = inner_box((*rings_)->collision);
+    if (!rings_ || !*rings_) return;
+    // The outline ring stands at most kArcTolerance outside the true part and
+    // the collision ring holds the part grown by the spacing less the touch
+    // slack; a square of half side g about any point within kArcTolerance of
+    // the part reaches at most g * sqrt 2 further, so the outline's core grown
+    // by g on every side lies inside the collision ring, a micrometre clear.
+    const double g = (settings.spacing - kTouchSlack - kArcTolerance) / std::numbers::sqrt2 - 1e-3;
+    const Bounds& k = outline_core(part);
+    if (g > 0 && std::isfinite(g) && k.min_x < k.max_x && k.min_y < k.max_y) {
+      core_ = {k.min_x - g, k.min_y - g, k.max_x + g, k.max_y + g};
+      return;
+    }
+    core_ = inner_box((*rings_)->collision);
   });
   return core_;
 }
@@ -670,14 +700,20 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
                                         [](const Point& p) { return std::isnan(p.x); });
   // Where the gap leaves the grown ring as made, each orientation's core is
   // the one core of the part's ring, turned with it.
+  const GrownRingsOnce& once = grown != nullptr ? *grown : own;
   shape.collision_core = settings.spacing > kTouchSlack
-                             ? turned_box((grown != nullptr ? *grown : own).collision_core(), quarter_turns)
+                             ? turned_box(once.collision_core(part, settings), quarter_turns)
                              : inner_box(shape.collision_points, shape.collision_bands, shape.collision_columns);
   // Without a gap the collision ring is the outline's own ring moved inside
   // it by far less than a core's inset (gap_ring), so the collision core
   // lies inside the outline too and serves as its core.
-  shape.outline_core = settings.spacing > 0 ? std::make_shared<const OutlineCore>(shape.points)
-                                            : std::make_shared<const OutlineCore>(shape.points, shape.collision_core);
+  if (!(settings.spacing > 0)) {
+    shape.outline_core = std::make_shared<const OutlineCore>(shape.points, shape.collision_core);
+  } else if (const auto core = once.turned_outline_core(part, shape.points, quarter_turns)) {
+    shape.outline_core = std::make_shared<const OutlineCore>(shape.points, *core);
+  } else {
+    shape.outline_core = std::make_shared<const OutlineCore>(shape.points);
+  }
   shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};
   shape.position_range = Bounds{settings.edge_clearance, settings.edge_clearance,

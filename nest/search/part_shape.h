@@ -113,6 +113,13 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
 // contact_samples in groups of kContactGroupSize, and those in blocks.
 ContactSampling contact_sampling(const Ring& points, double spacing);
 
+// The ring turned n quarter turns counter-clockwise about the origin, as
+// turned_quarters turns a polygon: (x, y) -> (-y, x), exact, a zero kept +0.
+Ring turned_ring(Ring ring, unsigned n);
+// The box turned as turned_ring turns its corners (a box with nothing inside
+// stays one).
+Bounds turned_box(Bounds box, unsigned n);
+
 // A large axis-aligned box wholly inside the closed ring, kNoBox when none is
 // found: grown from points inside (area centroid, a 3 x 3 grid) as a square,
 // then side by side by bisection, each try checked in full; the largest, less
@@ -276,16 +283,29 @@ class GrownRingsOnce {
  public:
   // Every call passes the same part and settings.
   const Result<GrownRings, NestError>& rings(const NestPart& part, const SearchSettings& settings) const;
-  // inner_box of the collision ring as made (unturned), found by the first
-  // call of any thread once rings() has made it: a quarter turn maps it,
-  // exactly, to a box inside each orientation's ring, so a part's four
-  // orientations share one search for it (the search's costliest step for a
-  // shape of hundreds of corners). kNoBox where rings() failed.
-  const Bounds& collision_core() const;
+  // inner_box of the part's outline ring as made (unturned), found by the
+  // first call of any thread, so that a part's four orientations share one
+  // search for it (the search's costliest step for a shape of hundreds of
+  // corners). kNoBox where the outline has no ring.
+  const Bounds& outline_core(const NestPart& part) const;
+  // outline_core turned `turns` quarter turns where the ring turned so is
+  // `points` (equal coordinates): the box then lies inside `points` as the
+  // core lies inside the unturned ring, a quarter turn being exact. Else
+  // nothing (an arc flattened otherwise once turned).
+  std::optional<Bounds> turned_outline_core(const NestPart& part, const Ring& points, unsigned turns) const;
+  // A box inside the collision ring as made (unturned), found by the first
+  // call of any thread once rings() has made it: the outline's core grown by
+  // what the spacing surely adds round it where that is more than nothing,
+  // else inner_box of the grown ring. Turned as outline_core. kNoBox where
+  // rings() failed.
+  const Bounds& collision_core(const NestPart& part, const SearchSettings& settings) const;
 
  private:
   mutable std::once_flag made_;
   mutable std::optional<Result<GrownRings, NestError>> rings_;
+  mutable std::once_flag outline_core_found_;
+  mutable Ring outline_ring_;
+  mutable Bounds outline_core_ = kNoBox;
   mutable std::once_flag core_found_;
   mutable Bounds core_ = kNoBox;
 };

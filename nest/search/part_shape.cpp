@@ -266,7 +266,45 @@ EdgeBands EdgeBands::build_transposed(const Ring& points) {
   Ring swapped;
   swapped.reserve(points.size());
   for (const Point& p : points) swapped.push_back({p.y, p.x});
-  return build(swapped);
+  EdgeBands out = build(swapped);
+  // Each edge's first and last band as build found them (band_among of its
+  // ends, in its last layout), and its place in each band as build filled
+  // them (ring order): a band strictly between the two lies wholly within
+  // the edge's span.
+  const std::size_t n = swapped.size(), count = out.count();
+  std::vector<std::uint8_t> level(out.edges.size(), 0);
+  std::vector<std::uint32_t> fill(out.starts.begin(), out.starts.end() - 1);
+  std::size_t levels = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = swapped[i];
+    const Point& q = swapped[i + 1 < n ? i + 1 : 0];
+    // std::fmin and std::fmax without their library calls, as build.
+    const double low = p.y < q.y || std::isnan(q.y) ? p.y : q.y, high = p.y > q.y || std::isnan(q.y) ? p.y : q.y;
+    const std::size_t lo = band_among(low, out.min_y, out.bands_per_unit, count);
+    const std::size_t hi = band_among(high, out.min_y, out.bands_per_unit, count);
+    const bool flat = p.x == q.x && std::isfinite(p.x);
+    for (std::size_t k = lo; k <= hi; ++k) level[fill[k]++] = flat && k > lo && k < hi ? 1 : 0;
+    if (flat && hi > lo + 1) levels += hi - lo - 1;
+  }
+  out.levels.reserve(levels);
+  out.others.reserve(out.edges.size() - levels);
+  out.level_starts.assign(count + 1, 0);
+  out.others_starts.assign(count + 1, 0);
+  for (std::size_t k = 0; k < count; ++k) {
+    out.level_starts[k] = static_cast<std::uint32_t>(out.levels.size());
+    out.others_starts[k] = static_cast<std::uint32_t>(out.others.size());
+    for (std::uint32_t j = out.starts[k]; j < out.starts[k + 1]; ++j) {
+      if (level[j] != 0) {
+        out.levels.push_back(out.edges[j].to.x);
+      } else {
+        out.others.push_back(j);
+      }
+    }
+    std::sort(out.levels.begin() + out.level_starts[k], out.levels.end());
+  }
+  out.level_starts[count] = static_cast<std::uint32_t>(out.levels.size());
+  out.others_starts[count] = static_cast<std::uint32_t>(out.others.size());
+  return out;
 }
 
 Result<Ring, NestError> polygon_points(const Polygon& polygon) {
@@ -611,8 +649,11 @@ std::size_t area_free_shape_bytes() {
 std::size_t ring_bytes(const Ring& ring) { return ring.capacity() * sizeof(Point) + sizeof(Ring); }
 
 std::size_t bands_bytes(const EdgeBands& bands) {
-  return bands.edges.capacity() * sizeof(Edge) + bands.starts.capacity() * sizeof(std::uint32_t) +
-         (bands.band_min_x.capacity() + bands.band_max_x.capacity()) * sizeof(double);
+  return bands.edges.capacity() * sizeof(Edge) +
+         (bands.starts.capacity() + bands.level_starts.capacity() + bands.others.capacity() +
+          bands.others_starts.capacity()) *
+             sizeof(std::uint32_t) +
+         (bands.band_min_x.capacity() + bands.band_max_x.capacity() + bands.levels.capacity()) * sizeof(double);
 }
 
 std::size_t part_shape_bytes(const PartShape& shape) {

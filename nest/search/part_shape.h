@@ -55,6 +55,17 @@ struct EdgeBands {
   // best gap. Empty from from_bands, read as the ring's own box.
   std::vector<double> band_min_x;
   std::vector<double> band_max_x;
+  // Made by build_transposed alone (empty otherwise), for walks along a
+  // column: each band's level edges (both ends at one finite x, which the
+  // transposed frame reads as one height) listed in bands strictly between
+  // their first and last, as those x, least first: every line of the band
+  // crosses each of them at that x exactly. level_starts has count() + 1
+  // entries; band k's other edges are edges[others[j]] for j in
+  // [others_starts[k], others_starts[k + 1]), in band order.
+  std::vector<double> levels;
+  std::vector<std::uint32_t> level_starts;
+  std::vector<std::uint32_t> others;
+  std::vector<std::uint32_t> others_starts;
 
   // 1 band below 2 points, n / 2 below 128 points, 64 from there on; fewer
   // where the edges would then be listed more than kBandListings times the

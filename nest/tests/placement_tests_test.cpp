@@ -585,7 +585,9 @@ Polygon serpentine(double length, double height, double depth, int notches) {
 // plain walks' bound, to the bit: stepping up columns around placed stars,
 // discs, L shapes, slanted and random outlines, a frame with a hole and a comb
 // (whose turned columns cross many long edges, where the walks stop once no
-// exit can reach further), every orientation of each, at two spacings.
+// exit can reach further), every orientation of each, at two spacings; with
+// the columns' level index (EdgeBands::levels) and without it (every edge
+// walked).
 TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -606,6 +608,14 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
                                     // Turned, its teeth lie across the columns, a hundred edges to a
                                     // column, each in ring order by height (falling or rising).
                                     part(9, test::comb(200, 40, 30, 50)), part(10, serpentine(220, 40, 27, 14))};
+  auto without_levels = [](EdgeBands& columns) {
+    columns.levels.clear();
+    columns.level_starts.clear();
+    columns.others.clear();
+    columns.others_starts.clear();
+  };
+  std::size_t with_levels = 0;
+  for (const bool levels : {true, false})
   for (double spacing : {0.0, 2.3}) {
     const SearchSettings settings{560, 400, spacing, 0, spacing, 0};
     std::vector<Obstacle> board;
@@ -616,6 +626,8 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
       // The long comb and the serpentine stand across the rows the scan walks.
       const Point at = p.id == 9 ? Point{495, 105} : p.id == 10 ? Point{440, 70} : Point{x, 150 + (x / 10 - 4) * 2.9};
       board.push_back(Obstacle::from_placed(placed_at(**shape, at.x, at.y, 0)));
+      if (!levels) without_levels(board.back().columns);
+      with_levels += board.back().columns.levels.size();
       x += 62;
     }
     const std::vector<std::reference_wrapper<const Obstacle>> near(board.begin(), board.end());
@@ -624,7 +636,8 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
       for (std::int32_t turns : {0, 1, 2, 3}) {
         auto built = build_part_shape(p, turns, settings);
         ASSERT_TRUE(built && *built);
-        const PartShape& shape = **built;
+        PartShape& shape = **built;
+        if (!levels) without_levels(shape.collision_columns);
         for (double px = 20; px < 540; px += 2.9) {
           FitHint hint;
           for (double py = 80; py < 280; py += 0.9) {
@@ -643,6 +656,8 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
     EXPECT_GT(by_obstacle_corner, 500u) << spacing;
     EXPECT_GT(reaching, 5000u) << spacing;
   }
+  // The turned combs' and serpentine's columns hold levels.
+  EXPECT_GT(with_levels, 500u);
 }
 
 TEST(RingInsideHole, APointInABandWithoutEdgesIsOutside) {

@@ -139,7 +139,9 @@ Bounds turned_box(Bounds box, unsigned n);
 Bounds inner_box(const Ring& ring);
 // The same box from the ring's bands and transposed bands already made.
 Bounds inner_box(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns);
-// Every try put to the box test: the plain form inner_box is checked against.
+// Every try put to the box test and every centre grown (inner_box passes over
+// a centre whose box cannot beat the best so far): the plain form inner_box
+// is checked against.
 Bounds inner_box_by_tests(const Ring& ring);
 
 // Made by the first call of any thread, then kept.

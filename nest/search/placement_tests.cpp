@@ -833,9 +833,47 @@ Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* given_b
       centres.push_back({b.min_x + (i + 0.5) / 3 * (b.max_x - b.min_x), b.min_y + (j + 0.5) / 3 * (b.max_y - b.min_y)});
   // A box of half the ring's area is good enough to stop looking.
   const double enough = std::fabs(twice_area) / 4;
+  // The nearest points of the ring's boundary to c along the lines through
+  // it: a box inside the ring with c inside it has no boundary point inside,
+  // so it spans no more than they along either line. Widened by far more
+  // than the box tests' rounding; +inf where a line meets no boundary.
+  const double span_margin = 10 * margin;
+  auto spans_bound = [&](Point c) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double left = -kInf, right = kInf, below = -kInf, above = kInf;
+    // Along the first coordinate of the line at the second's height, from
+    // each edge's points on it (an edge along the line: all its span).
+    auto meet = [](double px, double py, double qx, double qy, double cx, double cy, double& lo, double& hi) {
+      if ((py < cy && qy < cy) || (py > cy && qy > cy)) return;
+      double from, to;
+      if (py == qy) {
+        from = px < qx ? px : qx;
+        to = px < qx ? qx : px;
+      } else {
+        from = to = px + (cy - py) * (qx - px) / (qy - py);
+      }
+      if (from <= cx && to >= cx) {
+        lo = hi = cx;
+      } else if (to < cx) {
+        lo = to > lo ? to : lo;
+      } else {
+        hi = from < hi ? from : hi;
+      }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point& p = ring[i];
+      const Point& q = ring[i + 1 < n ? i + 1 : 0];
+      meet(p.x, p.y, q.x, q.y, c.x, c.y, left, right);
+      meet(p.y, p.x, q.y, q.x, c.y, c.x, below, above);
+    }
+    return (right - left + 2 * span_margin) * (above - below + 2 * span_margin);
+  };
   Bounds best = kNoBox;
   for (const Point& c : centres) {
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !point_in_bands(c.x, c.y, bands)) continue;
+    // A centre whose box cannot beat the best so far is passed over (the
+    // search by tests grows every one, and finds the same box).
+    if (by_bounds && finite && area_of(best) > 0 && spans_bound(c) < area_of(best)) continue;
     const Bounds k = grown_from(c);
     if (area_of(k) > area_of(best)) best = k;
     if (area_of(best) >= enough) break;

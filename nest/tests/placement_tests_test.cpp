@@ -173,6 +173,9 @@ TEST(InnerBox, SettledTriesGiveTheBoxOfEveryTryTested) {
       star_ring(12, 7),
       *polygon_points(*Polygon::circle(5, 5, 30)),
       *polygon_points(*grow_outline(rect(0, 0, 40, 20), 3.4)),
+      // Combs, whose tooth centres cannot beat the spine's box once found.
+      *polygon_points(test::comb(1100, 260, 200, 50)),
+      *polygon_points(*grow_outline(test::comb(300, 80, 60, 12), 3.4)),
   };
   std::mt19937 random(7);
   std::uniform_real_distribution<double> radius(4, 30);

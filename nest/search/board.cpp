@@ -218,13 +218,6 @@ struct TransformMemo {
   std::mutex mutex;
   std::unordered_map<TransformKey, std::shared_ptr<const PlacedShape>, TransformKeyHash> map;
   std::size_t bytes = 0;
-  // Each outline's own ring and core, for the cores carried through
-  // transforms: by the part's vertices digest, the outlines compared in full
-  // (a design's copies of a part hold equal outlines, not one); emptied with
-  // the map.
-  std::unordered_multimap<std::uint64_t,
-                          std::pair<std::shared_ptr<const geometry::Polygon>, std::shared_ptr<const OutlineCore>>>
-      cores;
 };
 
 TransformMemo& transform_memo() {
@@ -236,34 +229,6 @@ std::size_t shape_bytes(const PlacedShape& shape) {
   std::size_t points = shape.footprint.size() + shape.outline.size();
   for (const Ring& hole : shape.holes) points += hole.size();
   return sizeof(PlacedShape) + points * sizeof(Point);
-}
-
-// The outline's own ring and its core (found on first use), one for every
-// transform of the same outline.
-std::shared_ptr<const OutlineCore> own_outline_core(const NestPart& part) {
-  TransformMemo& memo = transform_memo();
-  const std::uint64_t digest = part_digests(part).vertices;
-  auto kept = [&]() -> std::shared_ptr<const OutlineCore> {
-    const auto [from, to] = memo.cores.equal_range(digest);
-    for (auto it = from; it != to; ++it)
-      if (it->second.first == part.outline || part::bit_equal(*it->second.first, *part.outline))
-        return it->second.second;
-    return nullptr;
-  };
-  {
-    std::lock_guard lock(memo.mutex);
-    if (auto found = kept()) return found;
-  }
-  auto ring = polygon_points(*part.outline);
-  if (!ring) return nullptr;
-  auto made = std::make_shared<const OutlineCore>(std::move(*ring));
-  const std::size_t bytes = made->points().size() * sizeof(Point);
-  std::lock_guard lock(memo.mutex);
-  // A core made beside another caller's for the same outline is the same one.
-  if (auto found = kept()) return found;
-  memo.cores.emplace(digest, std::pair{part.outline, made});
-  memo.bytes += bytes;
-  return made;
 }
 
 // The placed ring's core: the outline's own core carried through the
@@ -331,7 +296,6 @@ Result<PlacedShape, NestError> remembered_place_through_transform(const NestPart
   std::lock_guard lock(memo.mutex);
   if (memo.map.size() >= kTransformMemoEntries || memo.bytes + bytes > kTransformMemoBytes) {
     memo.map.clear();
-    memo.cores.clear();
     memo.bytes = 0;
   }
   if (memo.map.emplace(std::move(key), std::move(shared)).second) memo.bytes += bytes;
@@ -348,7 +312,6 @@ void clear_transform_memo() {
   TransformMemo& memo = transform_memo();
   std::lock_guard lock(memo.mutex);
   memo.map.clear();
-  memo.cores.clear();
   memo.bytes = 0;
 }
 

@@ -16,6 +16,7 @@
 #include "geometry/polygon_set.h"
 #include "geometry/measures.h"
 #include "nest/search/hull.h"
+#include "nest/search/placement_key.h"
 #include "nest/search/two_generations.h"
 #include "part/polygon_parts.h"
 
@@ -471,12 +472,66 @@ const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part,
   return *rings_;
 }
 
+namespace {
+
+struct OwnOutlineCores {
+  std::mutex mutex;
+  // By the part's vertices digest, the outlines compared in full (a design's
+  // copies of a part hold equal outlines, not one).
+  std::unordered_multimap<std::uint64_t, std::pair<std::shared_ptr<const Polygon>, std::shared_ptr<const OutlineCore>>>
+      map;
+  std::size_t bytes = 0;
+};
+
+OwnOutlineCores& own_outline_cores() {
+  static OwnOutlineCores cores;
+  return cores;
+}
+
+}  // namespace
+
+std::shared_ptr<const OutlineCore> own_outline_core(const NestPart& part) {
+  if (!part.outline) return nullptr;
+  OwnOutlineCores& store = own_outline_cores();
+  const std::uint64_t digest = part_digests(part).vertices;
+  auto kept = [&]() -> std::shared_ptr<const OutlineCore> {
+    const auto [from, to] = store.map.equal_range(digest);
+    for (auto it = from; it != to; ++it)
+      if (it->second.first == part.outline || part::bit_equal(*it->second.first, *part.outline))
+        return it->second.second;
+    return nullptr;
+  };
+  {
+    std::lock_guard lock(store.mutex);
+    if (auto found = kept()) return found;
+  }
+  auto ring = polygon_points(*part.outline);
+  if (!ring) return nullptr;
+  auto made = std::make_shared<const OutlineCore>(std::move(*ring));
+  const std::size_t bytes = ring_bytes(made->points());
+  std::lock_guard lock(store.mutex);
+  // A core made beside another caller's for the same outline is the same one.
+  if (auto found = kept()) return found;
+  if (store.bytes + bytes > kOwnOutlineCoreBytes) {
+    store.map.clear();
+    store.bytes = 0;
+  }
+  store.map.emplace(digest, std::pair{part.outline, made});
+  store.bytes += bytes;
+  return made;
+}
+
+void clear_own_outline_cores() {
+  OwnOutlineCores& store = own_outline_cores();
+  std::lock_guard lock(store.mutex);
+  store.map.clear();
+  store.bytes = 0;
+}
+
 const Bounds& GrownRingsOnce::outline_core(const NestPart& part) const {
   std::call_once(outline_core_found_, [&] {
-    if (auto ring = polygon_points(*part.outline)) {
-      outline_ring_ = std::move(*ring);
-      outline_core_ = inner_box(outline_ring_);
-    }
+    own_core_ = own_outline_core(part);
+    if (own_core_) outline_core_ = own_core_->core();
   });
   return outline_core_;
 }
@@ -484,8 +539,8 @@ const Bounds& GrownRingsOnce::outline_core(const NestPart& part) const {
 std::optional<Bounds> GrownRingsOnce::turned_outline_core(const NestPart& part, const Ring& points,
                                                           unsigned turns) const {
   const Bounds& core = outline_core(part);
-  if (outline_ring_.size() != points.size()) return std::nullopt;
-  const Ring turned = turned_ring(outline_ring_, turns);
+  if (!own_core_ || own_core_->points().size() != points.size()) return std::nullopt;
+  const Ring turned = turned_ring(own_core_->points(), turns);
   // Plain comparison: a zero's sign does not move a corner, a NaN fails.
   for (std::size_t i = 0; i < points.size(); ++i)
     if (!(turned[i].x == points[i].x && turned[i].y == points[i].y)) return std::nullopt;

@@ -290,16 +290,26 @@ struct GrownRings {
 };
 Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSettings& settings);
 
+// The part's outline ring in its own frame (unturned) and its core (found on
+// first use), one for every caller with the same outline to the bit until
+// clear_own_outline_cores: each orientation's shape and each copy placed
+// through a pair or block carry this one core. At most kOwnOutlineCoreBytes
+// of rings, emptied when that would be passed. Null where the outline has no
+// ring.
+std::shared_ptr<const OutlineCore> own_outline_core(const NestPart& part);
+void clear_own_outline_cores();
+inline constexpr std::size_t kOwnOutlineCoreBytes = std::size_t{16} << 20;
+
 // Made by the first call of any thread, then kept for the part's other
 // orientations.
 class GrownRingsOnce {
  public:
   // Every call passes the same part and settings.
   const Result<GrownRings, NestError>& rings(const NestPart& part, const SearchSettings& settings) const;
-  // inner_box of the part's outline ring as made (unturned), found by the
-  // first call of any thread, so that a part's four orientations share one
-  // search for it (the search's costliest step for a shape of hundreds of
-  // corners). kNoBox where the outline has no ring.
+  // own_outline_core's core, taken by the first call of any thread, so that
+  // a part's four orientations share one search for it (the search's
+  // costliest step for a shape of hundreds of corners). kNoBox where the
+  // outline has no ring.
   const Bounds& outline_core(const NestPart& part) const;
   // outline_core turned `turns` quarter turns where the ring turned so is
   // `points` (equal coordinates): the box then lies inside `points` as the
@@ -317,7 +327,7 @@ class GrownRingsOnce {
   mutable std::once_flag made_;
   mutable std::optional<Result<GrownRings, NestError>> rings_;
   mutable std::once_flag outline_core_found_;
-  mutable Ring outline_ring_;
+  mutable std::shared_ptr<const OutlineCore> own_core_;
   mutable Bounds outline_core_ = kNoBox;
   mutable std::once_flag core_found_;
   mutable Bounds core_ = kNoBox;

@@ -190,6 +190,15 @@ std::size_t band_among(double y, double min_y, double bands_per_unit, std::size_
   return static_cast<std::size_t>(i) > last ? last : static_cast<std::size_t>(i);
 }
 
+// The first and last of `count` bands the edge from p to q is listed in.
+std::pair<std::size_t, std::size_t> band_run(const Point& p, const Point& q, double min_y, double bands_per_unit,
+                                             std::size_t count) {
+  // std::fmin and std::fmax without their library calls: a NaN end gives the
+  // other, and one NaN of both fails every comparison.
+  const double low = p.y < q.y || std::isnan(q.y) ? p.y : q.y, high = p.y > q.y || std::isnan(q.y) ? p.y : q.y;
+  return {band_among(low, min_y, bands_per_unit, count), band_among(high, min_y, bands_per_unit, count)};
+}
+
 }  // namespace
 
 std::size_t EdgeBands::band_of(double y) const { return band_among(y, min_y, bands_per_unit, count()); }
@@ -214,10 +223,7 @@ EdgeBands EdgeBands::build(const Ring& points) {
     for (std::size_t i = 0; i < n; ++i) {
       const Point& p = points[i];
       const Point& q = points[i + 1 < n ? i + 1 : 0];
-      // std::fmin and std::fmax without their library calls, as below.
-      const double low = p.y < q.y || std::isnan(q.y) ? p.y : q.y, high = p.y > q.y || std::isnan(q.y) ? p.y : q.y;
-      const std::size_t lo = band_among(low, out.min_y, out.bands_per_unit, count);
-      const std::size_t hi = band_among(high, out.min_y, out.bands_per_unit, count);
+      const auto [lo, hi] = band_run(p, q, out.min_y, out.bands_per_unit, count);
       runs[i] = {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)};
       for (std::size_t k = lo; k <= hi; ++k) ++out.starts[k + 1];
       listed += hi - lo + 1;
@@ -279,10 +285,7 @@ EdgeBands EdgeBands::build_transposed(const Ring& points) {
   for (std::size_t i = 0; i < n; ++i) {
     const Point& p = swapped[i];
     const Point& q = swapped[i + 1 < n ? i + 1 : 0];
-    // std::fmin and std::fmax without their library calls, as build.
-    const double low = p.y < q.y || std::isnan(q.y) ? p.y : q.y, high = p.y > q.y || std::isnan(q.y) ? p.y : q.y;
-    const std::size_t lo = band_among(low, out.min_y, out.bands_per_unit, count);
-    const std::size_t hi = band_among(high, out.min_y, out.bands_per_unit, count);
+    const auto [lo, hi] = band_run(p, q, out.min_y, out.bands_per_unit, count);
     const bool flat = p.x == q.x && std::isfinite(p.x);
     for (std::size_t k = lo; k <= hi; ++k) level[fill[k]++] = flat && k > lo && k < hi ? 1 : 0;
     if (flat && hi > lo + 1) levels += hi - lo - 1;

@@ -771,10 +771,9 @@ std::vector<NestPart> family_parts(Family family, int scale) {
   return parts;
 }
 
-// range(0): the workers of each side; range(1): the family's scale.
-void BM_CompareFamily(benchmark::State& state, Family family) {
-  const auto workers = static_cast<unsigned>(state.range(0));
-  const std::vector<NestPart> parts = family_parts(family, static_cast<int>(state.range(1)));
+// Our nest and the peer's on the parts, `workers` each, with their counters
+// and our layout's digest as label.
+void compare_parts(benchmark::State& state, const std::vector<NestPart>& parts, unsigned workers) {
   const NestOptions options = board(3.4);
   ScopedOverride pinned(set_nest_processor_count_override, workers);
   const TimedNest timed = timed_nest(state, parts, options);
@@ -795,6 +794,11 @@ void BM_CompareFamily(benchmark::State& state, Family family) {
   state.counters["ratio"] = peer.seconds > 0 ? seconds / peer.seconds : 0;
   state.counters["cpu_ratio"] = peer.cpu_seconds > 0 ? cpu / peer.cpu_seconds : 0;
   state.SetLabel(layout_digest(*last));
+}
+
+// range(0): the workers of each side; range(1): the family's scale.
+void BM_CompareFamily(benchmark::State& state, Family family) {
+  compare_parts(state, family_parts(family, static_cast<int>(state.range(1))), static_cast<unsigned>(state.range(0)));
 }
 #define KOLVO_FAMILY(name)                                                                                   \
   BENCHMARK_CAPTURE(BM_CompareFamily, name, Family::name)                                                    \
@@ -830,6 +834,31 @@ KOLVO_FAMILY(other_mixed);
 KOLVO_FAMILY(other_no_holes);
 KOLVO_FAMILY(deep_open_combs);
 #undef KOLVO_FAMILY
+
+// Deep open combs beside deep_open_combs, so that what is cut for that family
+// is not its drawing's alone: copies of comb(length, height, depth, notches)
+// (open notches no tooth fits), one worker each side. range(0): copies;
+// range(1): notches; range(2): depth; range(3): length (the height a quarter
+// of it less 15).
+void BM_CompareOpenCombs(benchmark::State& state) {
+  const double length = static_cast<double>(state.range(3));
+  std::vector<NestPart> parts;
+  add_copies(parts, static_cast<int>(state.range(0)),
+             comb(length, length / 4 - 15, static_cast<double>(state.range(2)), static_cast<int>(state.range(1))));
+  compare_parts(state, parts, 1);
+}
+BENCHMARK(BM_CompareOpenCombs)
+    ->Args({3, 50, 200, 1100})
+    ->Args({12, 50, 200, 1100})
+    ->Args({6, 30, 200, 1100})
+    ->Args({6, 80, 200, 1100})
+    ->Args({6, 50, 120, 1100})
+    ->Args({6, 50, 230, 1100})
+    ->Args({6, 40, 150, 800})
+    ->Args({9, 60, 300, 1500})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The families whose peer takes minutes at their larger sizes, and the two
 // whose profiles the peer would cloud, nested alone on one processor

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 #include "nest/search/free_beside.h"
 #include "nest/search/pairs.h"
+#include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_key.h"
 #include "nest/search/worker_pool.h"
@@ -154,6 +156,12 @@ Result<geometry::Polygon, NestError> transform_part_polygon(const geometry::Poly
   return moved(*p3, transform.shift.x, transform.shift.y);
 }
 
+namespace {
+
+std::optional<Bounds> carried_core(const NestPart& part, const PartTransform& transform, const Ring& placed);
+
+}  // namespace
+
 Result<PlacedShape, NestError> place_through_transform(const NestPart& part, const PartTransform& transform) {
   auto outline = transform_part_polygon(*part.outline, *part.outline, transform);
   if (!outline) return fail(outline.error());
@@ -174,6 +182,10 @@ Result<PlacedShape, NestError> place_through_transform(const NestPart& part, con
   placed.position = {b.min_x, b.min_y};
   placed.part = part.id;
   placed.turns = static_cast<std::int32_t>(low_turns(transform.inner_turns + transform.outer_turns));
+  if (const std::optional<Bounds> core = carried_core(part, transform, placed.outline)) {
+    placed.core_source = std::make_shared<const OutlineCore>(placed.outline, *core);
+    placed.core_move = {0, 0};
+  }
   return placed;
 }
 
@@ -217,6 +229,43 @@ std::size_t shape_bytes(const PlacedShape& shape) {
   std::size_t points = shape.footprint.size() + shape.outline.size();
   for (const Ring& hole : shape.holes) points += hole.size();
   return sizeof(PlacedShape) + points * sizeof(Point);
+}
+
+// The placed ring's core: the outline's own core carried through the
+// transform's quarter turns (exact) and moves, where the own ring carried the
+// same way is the placed ring (equal coordinates): each move rounds the box
+// and the ring alike (a sum never falls when an addend grows), by far less
+// than a core's inset below kMostCoordinate. Nothing otherwise, and the
+// obstacle finds its own.
+std::optional<Bounds> carried_core(const NestPart& part, const PartTransform& transform, const Ring& placed) {
+  constexpr double kMostCoordinate = 1e9;
+  const std::shared_ptr<const OutlineCore> own = own_outline_core(part);
+  if (!own || own->points().size() != placed.size()) return std::nullopt;
+  auto reference_turned = turned(*part.outline, transform.inner_turns);
+  if (!reference_turned) return std::nullopt;
+  const geometry::Rect& corner = reference_turned->bounds();
+  const Point first{transform.offset.x - corner.min_x, transform.offset.y - corner.min_y};
+  const Point then = transform.shift;
+  Bounds box = own->core();
+  if (box == kNoBox) return std::nullopt;
+  for (const double v : {box.min_x, box.min_y, box.max_x, box.max_y, first.x, first.y, then.x, then.y})
+    if (!(std::fabs(v) < kMostCoordinate)) return std::nullopt;
+  auto move_ring = [](Ring& ring, Point d) {
+    for (Point& p : ring) p = {p.x + d.x, p.y + d.y};
+  };
+  auto move_box = [](Bounds& b, Point d) { b = {b.min_x + d.x, b.min_y + d.y, b.max_x + d.x, b.max_y + d.y}; };
+  Ring ring = turned_ring(own->points(), low_turns(transform.inner_turns));
+  box = turned_box(box, low_turns(transform.inner_turns));
+  move_ring(ring, first);
+  move_box(box, first);
+  ring = turned_ring(std::move(ring), low_turns(transform.outer_turns));
+  box = turned_box(box, low_turns(transform.outer_turns));
+  move_ring(ring, then);
+  move_box(box, then);
+  // Plain comparison: a zero's sign does not move a corner, a NaN fails.
+  for (std::size_t i = 0; i < ring.size(); ++i)
+    if (!(ring[i].x == placed[i].x && ring[i].y == placed[i].y)) return std::nullopt;
+  return box;
 }
 
 }  // namespace

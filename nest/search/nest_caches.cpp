@@ -20,6 +20,7 @@ void clear_nest_caches() {
   clear_prepared_shapes();
   clear_area_free_shapes();
   clear_transform_memo();
+  clear_own_outline_cores();
   clear_carried_caches();
 }
 

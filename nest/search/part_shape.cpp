@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <numbers>
 #include <unordered_map>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "geometry/polygon_set.h"
 #include "geometry/measures.h"
 #include "nest/search/hull.h"
+#include "nest/search/placement_key.h"
 #include "nest/search/two_generations.h"
 #include "part/polygon_parts.h"
 
@@ -131,23 +133,19 @@ Ring gap_ring_of(Ring grown, double gap, const SearchSettings& settings) {
   return inset_ring(grown, kRoundingSlackPerMm * (std::isfinite(extent) && extent > 1 ? extent : 1.0));
 }
 
-// The ring turned n quarter turns counter-clockwise about the origin, as
-// turned_quarters turns a polygon: (x, y) -> (-y, x), exact, a zero kept +0.
+}  // namespace
+
 Ring turned_ring(Ring ring, unsigned n) {
   for (unsigned i = 0; i < (n & 3); ++i)
     for (Point& p : ring) p = {0.0 - p.y, p.x + 0.0};
   return ring;
 }
 
-// The box turned as turned_ring turns its corners (a box with nothing inside
-// stays one).
 Bounds turned_box(Bounds box, unsigned n) {
   if (!(box.min_x < box.max_x && box.min_y < box.max_y)) return kNoBox;
   for (unsigned i = 0; i < (n & 3); ++i) box = {0.0 - box.max_y, box.min_x + 0.0, 0.0 - box.min_y, box.max_x + 0.0};
   return box;
 }
-
-}  // namespace
 
 Bounds ring_bounds(const Ring& points) {
   Bounds b{kInf, kInf, -kInf, -kInf};
@@ -192,6 +190,15 @@ std::size_t band_among(double y, double min_y, double bands_per_unit, std::size_
   return static_cast<std::size_t>(i) > last ? last : static_cast<std::size_t>(i);
 }
 
+// The first and last of `count` bands the edge from p to q is listed in.
+std::pair<std::size_t, std::size_t> band_run(const Point& p, const Point& q, double min_y, double bands_per_unit,
+                                             std::size_t count) {
+  // std::fmin and std::fmax without their library calls: a NaN end gives the
+  // other, and one NaN of both fails every comparison.
+  const double low = p.y < q.y || std::isnan(q.y) ? p.y : q.y, high = p.y > q.y || std::isnan(q.y) ? p.y : q.y;
+  return {band_among(low, min_y, bands_per_unit, count), band_among(high, min_y, bands_per_unit, count)};
+}
+
 }  // namespace
 
 std::size_t EdgeBands::band_of(double y) const { return band_among(y, min_y, bands_per_unit, count()); }
@@ -216,10 +223,7 @@ EdgeBands EdgeBands::build(const Ring& points) {
     for (std::size_t i = 0; i < n; ++i) {
       const Point& p = points[i];
       const Point& q = points[i + 1 < n ? i + 1 : 0];
-      // std::fmin and std::fmax without their library calls, as below.
-      const double low = p.y < q.y || std::isnan(q.y) ? p.y : q.y, high = p.y > q.y || std::isnan(q.y) ? p.y : q.y;
-      const std::size_t lo = band_among(low, out.min_y, out.bands_per_unit, count);
-      const std::size_t hi = band_among(high, out.min_y, out.bands_per_unit, count);
+      const auto [lo, hi] = band_run(p, q, out.min_y, out.bands_per_unit, count);
       runs[i] = {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)};
       for (std::size_t k = lo; k <= hi; ++k) ++out.starts[k + 1];
       listed += hi - lo + 1;
@@ -269,7 +273,42 @@ EdgeBands EdgeBands::build_transposed(const Ring& points) {
   Ring swapped;
   swapped.reserve(points.size());
   for (const Point& p : points) swapped.push_back({p.y, p.x});
-  return build(swapped);
+  EdgeBands out = build(swapped);
+  // Each edge's first and last band as build found them (band_among of its
+  // ends, in its last layout), and its place in each band as build filled
+  // them (ring order): a band strictly between the two lies wholly within
+  // the edge's span.
+  const std::size_t n = swapped.size(), count = out.count();
+  std::vector<std::uint8_t> level(out.edges.size(), 0);
+  std::vector<std::uint32_t> fill(out.starts.begin(), out.starts.end() - 1);
+  std::size_t levels = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = swapped[i];
+    const Point& q = swapped[i + 1 < n ? i + 1 : 0];
+    const auto [lo, hi] = band_run(p, q, out.min_y, out.bands_per_unit, count);
+    const bool flat = p.x == q.x && std::isfinite(p.x);
+    for (std::size_t k = lo; k <= hi; ++k) level[fill[k]++] = flat && k > lo && k < hi ? 1 : 0;
+    if (flat && hi > lo + 1) levels += hi - lo - 1;
+  }
+  out.levels.reserve(levels);
+  out.others.reserve(out.edges.size() - levels);
+  out.level_starts.assign(count + 1, 0);
+  out.others_starts.assign(count + 1, 0);
+  for (std::size_t k = 0; k < count; ++k) {
+    out.level_starts[k] = static_cast<std::uint32_t>(out.levels.size());
+    out.others_starts[k] = static_cast<std::uint32_t>(out.others.size());
+    for (std::uint32_t j = out.starts[k]; j < out.starts[k + 1]; ++j) {
+      if (level[j] != 0) {
+        out.levels.push_back(out.edges[j].to.x);
+      } else {
+        out.others.push_back(j);
+      }
+    }
+    std::sort(out.levels.begin() + out.level_starts[k], out.levels.end());
+  }
+  out.level_starts[count] = static_cast<std::uint32_t>(out.levels.size());
+  out.others_starts[count] = static_cast<std::uint32_t>(out.others.size());
+  return out;
 }
 
 Result<Ring, NestError> polygon_points(const Polygon& polygon) {
@@ -436,9 +475,96 @@ const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part,
   return *rings_;
 }
 
-const Bounds& GrownRingsOnce::collision_core() const {
+namespace {
+
+struct OwnOutlineCores {
+  std::mutex mutex;
+  // By the part's vertices digest, the outlines compared in full (a design's
+  // copies of a part hold equal outlines, not one).
+  std::unordered_multimap<std::uint64_t, std::pair<std::shared_ptr<const Polygon>, std::shared_ptr<const OutlineCore>>>
+      map;
+  std::size_t bytes = 0;
+};
+
+OwnOutlineCores& own_outline_cores() {
+  static OwnOutlineCores cores;
+  return cores;
+}
+
+}  // namespace
+
+std::shared_ptr<const OutlineCore> own_outline_core(const NestPart& part) {
+  if (!part.outline) return nullptr;
+  OwnOutlineCores& store = own_outline_cores();
+  const std::uint64_t digest = part_digests(part).vertices;
+  auto kept = [&]() -> std::shared_ptr<const OutlineCore> {
+    const auto [from, to] = store.map.equal_range(digest);
+    for (auto it = from; it != to; ++it)
+      if (it->second.first == part.outline || part::bit_equal(*it->second.first, *part.outline))
+        return it->second.second;
+    return nullptr;
+  };
+  {
+    std::lock_guard lock(store.mutex);
+    if (auto found = kept()) return found;
+  }
+  auto ring = polygon_points(*part.outline);
+  if (!ring) return nullptr;
+  auto made = std::make_shared<const OutlineCore>(std::move(*ring));
+  const std::size_t bytes = ring_bytes(made->points());
+  std::lock_guard lock(store.mutex);
+  // A core made beside another caller's for the same outline is the same one.
+  if (auto found = kept()) return found;
+  if (store.bytes + bytes > kOwnOutlineCoreBytes) {
+    store.map.clear();
+    store.bytes = 0;
+  }
+  store.map.emplace(digest, std::pair{part.outline, made});
+  store.bytes += bytes;
+  return made;
+}
+
+void clear_own_outline_cores() {
+  OwnOutlineCores& store = own_outline_cores();
+  std::lock_guard lock(store.mutex);
+  store.map.clear();
+  store.bytes = 0;
+}
+
+const Bounds& GrownRingsOnce::outline_core(const NestPart& part) const {
+  std::call_once(outline_core_found_, [&] {
+    own_core_ = own_outline_core(part);
+    if (own_core_) outline_core_ = own_core_->core();
+  });
+  return outline_core_;
+}
+
+std::optional<Bounds> GrownRingsOnce::turned_outline_core(const NestPart& part, const Ring& points,
+                                                          unsigned turns) const {
+  const Bounds& core = outline_core(part);
+  if (!own_core_ || own_core_->points().size() != points.size()) return std::nullopt;
+  const Ring turned = turned_ring(own_core_->points(), turns);
+  // Plain comparison: a zero's sign does not move a corner, a NaN fails.
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (!(turned[i].x == points[i].x && turned[i].y == points[i].y)) return std::nullopt;
+  return turned_box(core, turns);
+}
+
+const Bounds& GrownRingsOnce::collision_core(const NestPart& part, const SearchSettings& settings) const {
   std::call_once(core_found_, [&] {
-    if (rings_ && *rings_) core_ = inner_box((*rings_)->collision);
+    if (!rings_ || !*rings_) return;
+    // The outline ring stands at most kArcTolerance outside the true part and
+    // the collision ring holds the part grown by the spacing less the touch
+    // slack; a square of half side g about any point within kArcTolerance of
+    // the part reaches at most g * sqrt 2 further, so the outline's core grown
+    // by g on every side lies inside the collision ring, a micrometre clear.
+    const double g = (settings.spacing - kTouchSlack - kArcTolerance) / std::numbers::sqrt2 - 1e-3;
+    const Bounds& k = outline_core(part);
+    if (g > 0 && std::isfinite(g) && k.min_x < k.max_x && k.min_y < k.max_y) {
+      core_ = {k.min_x - g, k.min_y - g, k.max_x + g, k.max_y + g};
+      return;
+    }
+    core_ = inner_box((*rings_)->collision);
   });
   return core_;
 }
@@ -581,8 +707,11 @@ std::size_t area_free_shape_bytes() {
 std::size_t ring_bytes(const Ring& ring) { return ring.capacity() * sizeof(Point) + sizeof(Ring); }
 
 std::size_t bands_bytes(const EdgeBands& bands) {
-  return bands.edges.capacity() * sizeof(Edge) + bands.starts.capacity() * sizeof(std::uint32_t) +
-         (bands.band_min_x.capacity() + bands.band_max_x.capacity()) * sizeof(double);
+  return bands.edges.capacity() * sizeof(Edge) +
+         (bands.starts.capacity() + bands.level_starts.capacity() + bands.others.capacity() +
+          bands.others_starts.capacity()) *
+             sizeof(std::uint32_t) +
+         (bands.band_min_x.capacity() + bands.band_max_x.capacity() + bands.levels.capacity()) * sizeof(double);
 }
 
 std::size_t part_shape_bytes(const PartShape& shape) {
@@ -670,14 +799,20 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
                                         [](const Point& p) { return std::isnan(p.x); });
   // Where the gap leaves the grown ring as made, each orientation's core is
   // the one core of the part's ring, turned with it.
+  const GrownRingsOnce& once = grown != nullptr ? *grown : own;
   shape.collision_core = settings.spacing > kTouchSlack
-                             ? turned_box((grown != nullptr ? *grown : own).collision_core(), quarter_turns)
+                             ? turned_box(once.collision_core(part, settings), quarter_turns)
                              : inner_box(shape.collision_points, shape.collision_bands, shape.collision_columns);
   // Without a gap the collision ring is the outline's own ring moved inside
   // it by far less than a core's inset (gap_ring), so the collision core
   // lies inside the outline too and serves as its core.
-  shape.outline_core = settings.spacing > 0 ? std::make_shared<const OutlineCore>(shape.points)
-                                            : std::make_shared<const OutlineCore>(shape.points, shape.collision_core);
+  if (!(settings.spacing > 0)) {
+    shape.outline_core = std::make_shared<const OutlineCore>(shape.points, shape.collision_core);
+  } else if (const auto core = once.turned_outline_core(part, shape.points, quarter_turns)) {
+    shape.outline_core = std::make_shared<const OutlineCore>(shape.points, *core);
+  } else {
+    shape.outline_core = std::make_shared<const OutlineCore>(shape.points);
+  }
   shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};
   shape.position_range = Bounds{settings.edge_clearance, settings.edge_clearance,

@@ -55,6 +55,17 @@ struct EdgeBands {
   // best gap. Empty from from_bands, read as the ring's own box.
   std::vector<double> band_min_x;
   std::vector<double> band_max_x;
+  // Made by build_transposed alone (empty otherwise), for walks along a
+  // column: each band's level edges (both ends at one finite x, which the
+  // transposed frame reads as one height) listed in bands strictly between
+  // their first and last, as those x, least first: every line of the band
+  // crosses each of them at that x exactly. level_starts has count() + 1
+  // entries; band k's other edges are edges[others[j]] for j in
+  // [others_starts[k], others_starts[k + 1]), in band order.
+  std::vector<double> levels;
+  std::vector<std::uint32_t> level_starts;
+  std::vector<std::uint32_t> others;
+  std::vector<std::uint32_t> others_starts;
 
   // 1 band below 2 points, n / 2 below 128 points, 64 from there on; fewer
   // where the edges would then be listed more than kBandListings times the
@@ -113,6 +124,13 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
 // contact_samples in groups of kContactGroupSize, and those in blocks.
 ContactSampling contact_sampling(const Ring& points, double spacing);
 
+// The ring turned n quarter turns counter-clockwise about the origin, as
+// turned_quarters turns a polygon: (x, y) -> (-y, x), exact, a zero kept +0.
+Ring turned_ring(Ring ring, unsigned n);
+// The box turned as turned_ring turns its corners (a box with nothing inside
+// stays one).
+Bounds turned_box(Bounds box, unsigned n);
+
 // A large axis-aligned box wholly inside the closed ring, kNoBox when none is
 // found: grown from points inside (area centroid, a 3 x 3 grid) as a square,
 // then side by side by bisection, each try checked in full; the largest, less
@@ -121,7 +139,9 @@ ContactSampling contact_sampling(const Ring& points, double spacing);
 Bounds inner_box(const Ring& ring);
 // The same box from the ring's bands and transposed bands already made.
 Bounds inner_box(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns);
-// Every try put to the box test: the plain form inner_box is checked against.
+// Every try put to the box test and every centre grown (inner_box passes over
+// a centre whose box cannot beat the best so far): the plain form inner_box
+// is checked against.
 Bounds inner_box_by_tests(const Ring& ring);
 
 // Made by the first call of any thread, then kept.
@@ -270,22 +290,45 @@ struct GrownRings {
 };
 Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSettings& settings);
 
+// The part's outline ring in its own frame (unturned) and its core (found on
+// first use), one for every caller with the same outline to the bit until
+// clear_own_outline_cores: each orientation's shape and each copy placed
+// through a pair or block carry this one core. At most kOwnOutlineCoreBytes
+// of rings, emptied when that would be passed. Null where the outline has no
+// ring.
+std::shared_ptr<const OutlineCore> own_outline_core(const NestPart& part);
+void clear_own_outline_cores();
+inline constexpr std::size_t kOwnOutlineCoreBytes = std::size_t{16} << 20;
+
 // Made by the first call of any thread, then kept for the part's other
 // orientations.
 class GrownRingsOnce {
  public:
   // Every call passes the same part and settings.
   const Result<GrownRings, NestError>& rings(const NestPart& part, const SearchSettings& settings) const;
-  // inner_box of the collision ring as made (unturned), found by the first
-  // call of any thread once rings() has made it: a quarter turn maps it,
-  // exactly, to a box inside each orientation's ring, so a part's four
-  // orientations share one search for it (the search's costliest step for a
-  // shape of hundreds of corners). kNoBox where rings() failed.
-  const Bounds& collision_core() const;
+  // own_outline_core's core, taken by the first call of any thread, so that
+  // a part's four orientations share one search for it (the search's
+  // costliest step for a shape of hundreds of corners). kNoBox where the
+  // outline has no ring.
+  const Bounds& outline_core(const NestPart& part) const;
+  // outline_core turned `turns` quarter turns where the ring turned so is
+  // `points` (equal coordinates): the box then lies inside `points` as the
+  // core lies inside the unturned ring, a quarter turn being exact. Else
+  // nothing (an arc flattened otherwise once turned).
+  std::optional<Bounds> turned_outline_core(const NestPart& part, const Ring& points, unsigned turns) const;
+  // A box inside the collision ring as made (unturned), found by the first
+  // call of any thread once rings() has made it: the outline's core grown by
+  // what the spacing surely adds round it where that is more than nothing,
+  // else inner_box of the grown ring. Turned as outline_core. kNoBox where
+  // rings() failed.
+  const Bounds& collision_core(const NestPart& part, const SearchSettings& settings) const;
 
  private:
   mutable std::once_flag made_;
   mutable std::optional<Result<GrownRings, NestError>> rings_;
+  mutable std::once_flag outline_core_found_;
+  mutable std::shared_ptr<const OutlineCore> own_core_;
+  mutable Bounds outline_core_ = kNoBox;
   mutable std::once_flag core_found_;
   mutable Bounds core_ = kNoBox;
 };

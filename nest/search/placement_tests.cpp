@@ -142,6 +142,16 @@ namespace {
 // is a guess, a short walk gains little from a good one.
 constexpr std::size_t kNearStartEdges = 32;
 
+// Where the vertical line at px crosses the transposed edge (x and y
+// exchanged), into yc; false where it does not (the edge's span along x taken
+// half open, so a line through a corner crosses one of its two edges).
+[[gnu::always_inline]] inline bool column_crossing(const Edge& e, double px, double& yc) {
+  const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
+  if ((px < ax) == (px < bx)) return false;
+  yc = by + (px - bx) * (ay - by) / (ax - bx);
+  return true;
+}
+
 // Each crossing of the vertical line through (px, py) with the edges of px's
 // band, given to `visit` as its distance from the point (negative behind it),
 // in the transposed bands (x and y exchanged); px lies within the bands. A
@@ -170,9 +180,8 @@ bool column_crossings(double px, double py, const EdgeBands& columns, bool upwar
   }
   // False where the visit ends the walk.
   auto step = [&](const Edge& e) {
-    const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
-    if ((px < ax) == (px < bx)) return true;
-    const double yc = by + (px - bx) * (ay - by) / (ax - bx);
+    double yc = 0;
+    if (!column_crossing(e, px, yc)) return true;
     if constexpr (std::is_same_v<std::invoke_result_t<Visit, double>, bool>) {
       return static_cast<bool>(visit(upward ? yc - py : py - yc));
     } else {
@@ -824,9 +833,47 @@ Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* given_b
       centres.push_back({b.min_x + (i + 0.5) / 3 * (b.max_x - b.min_x), b.min_y + (j + 0.5) / 3 * (b.max_y - b.min_y)});
   // A box of half the ring's area is good enough to stop looking.
   const double enough = std::fabs(twice_area) / 4;
+  // The nearest points of the ring's boundary to c along the lines through
+  // it: a box inside the ring with c inside it has no boundary point inside,
+  // so it spans no more than they along either line. Widened by far more
+  // than the box tests' rounding; +inf where a line meets no boundary.
+  const double span_margin = 10 * margin;
+  auto spans_bound = [&](Point c) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double left = -kInf, right = kInf, below = -kInf, above = kInf;
+    // Along the first coordinate of the line at the second's height, from
+    // each edge's points on it (an edge along the line: all its span).
+    auto meet = [](double px, double py, double qx, double qy, double cx, double cy, double& lo, double& hi) {
+      if ((py < cy && qy < cy) || (py > cy && qy > cy)) return;
+      double from, to;
+      if (py == qy) {
+        from = px < qx ? px : qx;
+        to = px < qx ? qx : px;
+      } else {
+        from = to = px + (cy - py) * (qx - px) / (qy - py);
+      }
+      if (from <= cx && to >= cx) {
+        lo = hi = cx;
+      } else if (to < cx) {
+        lo = to > lo ? to : lo;
+      } else {
+        hi = from < hi ? from : hi;
+      }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point& p = ring[i];
+      const Point& q = ring[i + 1 < n ? i + 1 : 0];
+      meet(p.x, p.y, q.x, q.y, c.x, c.y, left, right);
+      meet(p.y, p.x, q.y, q.x, c.y, c.x, below, above);
+    }
+    return (right - left + 2 * span_margin) * (above - below + 2 * span_margin);
+  };
   Bounds best = kNoBox;
   for (const Point& c : centres) {
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !point_in_bands(c.x, c.y, bands)) continue;
+    // A centre whose box cannot beat the best so far is passed over (the
+    // search by tests grows every one, and finds the same box).
+    if (by_bounds && finite && area_of(best) > 0 && spans_bound(c) < area_of(best)) continue;
     const Bounds k = grown_from(c);
     if (area_of(k) > area_of(best)) best = k;
     if (area_of(best) >= enough) break;
@@ -839,6 +886,51 @@ Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* given_b
 }  // namespace
 
 namespace {
+
+// exit_gap from the column's level index (EdgeBands::levels): the answer is
+// one of the crossings' distances alone (their count's parity, the nearest
+// not behind, and whether that is within the floor), whatever order they
+// come in, so the band's other edges are walked as exit_gap walks them and
+// the levels, crossed at their own heights (a level edge's crossing is its
+// height exactly), are counted and searched by bisection: a comb turned
+// across its columns lists every tooth's side in each.
+double exit_gap_by_levels(double px, double py, const EdgeBands& columns, bool upward, double floor) {
+  // A NaN place meets no crossing, as in the walk.
+  if (std::isnan(px) || std::isnan(py)) return 0;
+  const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
+  const auto k = static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last));
+  double best = std::numeric_limits<double>::infinity();
+  bool inside = false;
+  // False once the nearest lies within the floor: the answer is then 0.
+  auto nearest = [&](double d) {
+    if (d > -kCrossingBehind && d < best) {
+      best = d > 0 ? d : 0;
+      if (best <= floor) return false;
+    }
+    return true;
+  };
+  for (std::uint32_t j = columns.others_starts[k]; j < columns.others_starts[k + 1]; ++j) {
+    double yc = 0;
+    if (!column_crossing(columns.edges[columns.others[j]], px, yc)) continue;
+    const double d = upward ? yc - py : py - yc;
+    if (d > 0) inside = !inside;
+    if (!nearest(d)) return 0;
+  }
+  const double* const from = columns.levels.data() + columns.level_starts[k];
+  const double* const to = columns.levels.data() + columns.level_starts[k + 1];
+  // For finite heights y - py > 0 exactly when y > py (and so below), and
+  // the distance never falls as the height rises (falls, downward).
+  if (upward) {
+    if ((to - std::upper_bound(from, to, py)) % 2 != 0) inside = !inside;
+    const double* const first = std::partition_point(from, to, [&](double y) { return !(y - py > -kCrossingBehind); });
+    if (first != to && !nearest(*first - py)) return 0;
+  } else {
+    if ((std::lower_bound(from, to, py) - from) % 2 != 0) inside = !inside;
+    const double* const past = std::partition_point(from, to, [&](double y) { return py - y > -kCrossingBehind; });
+    if (past != from && !nearest(py - *(past - 1))) return 0;
+  }
+  return inside && std::isfinite(best) ? best : 0;
+}
 
 // How far the point (px, py) may move along its vertical line before it leaves
 // the banded ring, from one walk over its column's edges: inside when an odd
@@ -853,6 +945,7 @@ namespace {
 // on the edges' order, so the walk starts where such an edge most likely is.
 double exit_gap(double px, double py, const EdgeBands& columns, bool upward, double floor) {
   if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
+  if (!columns.level_starts.empty()) return exit_gap_by_levels(px, py, columns, upward, floor);
   double best = std::numeric_limits<double>::infinity();
   bool inside = false;
   const bool beyond = column_crossings(

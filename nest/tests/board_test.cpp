@@ -17,6 +17,7 @@
 #include "nest/search/nest_caches.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_key.h"
+#include "nest/search/placement_tests.h"
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
@@ -559,6 +560,42 @@ TEST(RememberedPlaceThroughTransform, StaysWithinItsBound) {
       expect_same_shape(*remembered, *fresh);
     }
   }
+  clear_transform_memo();
+}
+
+// A shape placed through a transform carries the part's own core through
+// it where its ring is the part's own ring carried the same way (a comb's
+// straight edges at every turn), so its obstacle finds no core of its own;
+// wherever it comes from, the obstacle's core lies inside the placed ring.
+// Far from the origin the moves' rounding is no longer negligible beside the
+// core's inset, and the obstacle finds its own.
+TEST(PlaceThroughTransform, ACarriedCoreLiesInsideThePlacedRing) {
+  clear_transform_memo();
+  const struct {
+    const char* what;
+    NestPart part;
+    bool carried;
+  } cases[] = {{"comb", part(1, test::comb(300, 80, 60, 12)), true},
+               {"slot", part(2, test::slot(61, 12)), false},
+               {"holed plate", part(3, rect(0, 0, 50, 30), {rect(10, 10, 12, 8)}), true}};
+  for (const auto& c : cases)
+    for (std::int32_t inner = 0; inner < 4; ++inner)
+      for (std::int32_t outer = 0; outer < 4; ++outer)
+        for (const Point shift : {Point{123.456, -7.25}, Point{0.1, 1e3 / 3}}) {
+          SCOPED_TRACE(std::string(c.what) + " " + std::to_string(inner) + " " + std::to_string(outer));
+          auto placed = place_through_transform(c.part, {{0.37, 1.9}, shift, inner, outer});
+          ASSERT_TRUE(placed);
+          if (c.carried) {
+            EXPECT_NE(placed->core_source, nullptr);
+          }
+          const Obstacle o = Obstacle::from_placed(*placed);
+          ASSERT_LT(o.solid_core.min_x, o.solid_core.max_x);
+          EXPECT_TRUE(BoxInRing(placed->outline)(o.solid_core));
+        }
+  auto far = place_through_transform(cases[0].part, {{0.37, 1.9}, {3e9, 5}, 1, 2});
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->core_source, nullptr);
+  EXPECT_EQ(Obstacle::from_placed(*far).solid_core, inner_box(far->outline));
   clear_transform_memo();
 }
 

@@ -153,7 +153,8 @@ bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
 bool same_bits(const Bounds& a, const Bounds& b) { return std::memcmp(&a, &b, sizeof(Bounds)) == 0; }
 bool same_bits(const EdgeBands& a, const EdgeBands& b) {
   return same_bits(a.edges, b.edges) && a.starts == b.starts && same_bits(a.band_min_x, b.band_min_x) &&
-         same_bits(a.band_max_x, b.band_max_x) &&
+         same_bits(a.band_max_x, b.band_max_x) && same_bits(a.levels, b.levels) &&
+         a.level_starts == b.level_starts && a.others == b.others && a.others_starts == b.others_starts &&
          same_bits(std::vector<double>{a.min_x, a.max_x, a.min_y, a.max_y, a.bands_per_unit},
                    std::vector<double>{b.min_x, b.max_x, b.min_y, b.max_y, b.bands_per_unit});
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string_view>
 
 #include "nest/tests/test_shapes.h"
 #include "tests/support/boost_reference.h"
@@ -172,6 +173,9 @@ TEST(InnerBox, SettledTriesGiveTheBoxOfEveryTryTested) {
       star_ring(12, 7),
       *polygon_points(*Polygon::circle(5, 5, 30)),
       *polygon_points(*grow_outline(rect(0, 0, 40, 20), 3.4)),
+      // Combs, whose tooth centres cannot beat the spine's box once found.
+      *polygon_points(test::comb(1100, 260, 200, 50)),
+      *polygon_points(*grow_outline(test::comb(300, 80, 60, 12), 3.4)),
   };
   std::mt19937 random(7);
   std::uniform_real_distribution<double> radius(4, 30);
@@ -204,30 +208,69 @@ TEST(InnerBox, SettledTriesGiveTheBoxOfEveryTryTested) {
         compared += want.max_x > want.min_x ? 1 : 0;
       }
   EXPECT_EQ(compared, rings.size() * 8);
-  // A prepared shape's collision core is its unturned collision ring's box,
-  // turned with the shape's ring (a quarter turn maps the box exactly), and
-  // lies inside the shape's own ring; without a gap (the ring moved inside)
-  // it is the shape's own ring's box: a comb at every turn.
-  for (double spacing : {0.0, 3.4}) {
-    const SearchSettings settings{2440, 1220, spacing, 10, spacing, 0};
-    const auto unturned = build_part_shape(part(1, test::comb(300, 80, 60, 40)), 0, settings);
-    ASSERT_TRUE(unturned && *unturned);
-    Bounds want = inner_box_by_tests((*unturned)->collision_points);
-    for (std::int32_t turns : {0, 1, 2, 3}) {
-      const auto shape = build_part_shape(part(1, test::comb(300, 80, 60, 40)), turns, settings);
-      ASSERT_TRUE(shape && *shape);
-      const Bounds& core = (*shape)->collision_core;
-      if (spacing > 0) {
-        EXPECT_EQ(core, want) << turns;
-      } else {
-        EXPECT_EQ(core, inner_box_by_tests((*shape)->collision_points)) << turns;
+  // A prepared shape's cores come from one search on the part's unturned
+  // outline ring, turned with the shape (a quarter turn maps a box exactly):
+  // the outline core is that box, the collision core that box grown by what
+  // the spacing surely adds round it (the arc flattening and touch slack
+  // taken off, over the square root of two, less the inset), or the grown
+  // ring's own box where that leaves nothing; without a gap (the ring moved
+  // inside) the collision core is the shape's own ring's box. Each lies
+  // inside its ring: a comb, a hook with an arc and a disc, at gaps from none
+  // to wide.
+  const Polygon hook = *Polygon::with_arcs(
+      {{0, 0}, {60, 0}, {60, 10}, {20, 10}, {20, 40}, {0, 40}},
+      {geometry::EdgeArc::straight(), geometry::EdgeArc::straight(), geometry::EdgeArc::straight(),
+       geometry::EdgeArc::straight(), geometry::EdgeArc::arc({10, 40}, false), geometry::EdgeArc::straight()});
+  const struct {
+    const char* what;
+    Polygon outline;
+  } shapes[] = {{"comb", test::comb(300, 80, 60, 40)}, {"hook", hook.clone()}, {"disc", *Polygon::circle(0, 0, 25)}};
+  for (const auto& c : shapes)
+    for (double spacing : {0.0, 0.1, 3.4, 12.0}) {
+      const SearchSettings settings{2440, 1220, spacing, 10, spacing, 0};
+      const NestPart p = part(1, c.outline.clone());
+      const Bounds outline_core = inner_box_by_tests(*polygon_points(c.outline));
+      const double g = (spacing - 1e-6 - 0.1) / std::numbers::sqrt2 - 1e-3;
+      const auto unturned = build_part_shape(p, 0, settings);
+      ASSERT_TRUE(unturned && *unturned) << c.what;
+      Bounds want = g > 0 ? Bounds{outline_core.min_x - g, outline_core.min_y - g, outline_core.max_x + g,
+                                   outline_core.max_y + g}
+                          : inner_box_by_tests((*unturned)->collision_points);
+      Bounds want_outline = outline_core;
+      for (std::int32_t turns : {0, 1, 2, 3}) {
+        const auto shape = build_part_shape(p, turns, settings);
+        ASSERT_TRUE(shape && *shape);
+        const PartShape& s = **shape;
+        const Bounds& core = s.collision_core;
+        if (spacing > 0) {
+          EXPECT_EQ(core, want) << c.what << " " << spacing << " " << turns;
+          ASSERT_NE(s.outline_core, nullptr);
+          // Shared where the turned outline's ring is the unturned ring turned
+          // (straight edges always; an arc may be flattened otherwise).
+          const Ring unturned_points = *polygon_points(c.outline);
+          Ring turned_points = unturned_points;
+          for (std::int32_t t = 0; t < turns; ++t)
+            for (Point& q : turned_points) q = {0.0 - q.y, q.x + 0.0};
+          const bool shared = turned_points.size() == s.points.size() &&
+                              std::equal(turned_points.begin(), turned_points.end(), s.points.begin(),
+                                         [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; });
+          if (std::string_view(c.what) == "comb") {
+            EXPECT_TRUE(shared) << turns;
+          }
+          EXPECT_EQ(s.outline_core->core(), shared ? want_outline : inner_box_by_tests(s.points))
+              << c.what << " " << spacing << " " << turns;
+          EXPECT_TRUE(BoxInRing(s.points)(s.outline_core->core())) << c.what << " " << spacing << " " << turns;
+        } else {
+          EXPECT_EQ(core, inner_box_by_tests(s.collision_points)) << c.what << " " << turns;
+        }
+        EXPECT_TRUE(BoxInRing(s.collision_points)(core)) << c.what << " " << spacing << " " << turns;
+        EXPECT_TRUE(plain_box_in_ring(s.collision_points, EdgeBands::build(s.collision_points), core))
+            << c.what << " " << spacing << " " << turns;
+        want = {0.0 - want.max_y, want.min_x + 0.0, 0.0 - want.min_y, want.max_x + 0.0};
+        want_outline = {0.0 - want_outline.max_y, want_outline.min_x + 0.0, 0.0 - want_outline.min_y,
+                        want_outline.max_x + 0.0};
       }
-      EXPECT_TRUE(BoxInRing((*shape)->collision_points)(core)) << turns;
-      EXPECT_TRUE(plain_box_in_ring((*shape)->collision_points, EdgeBands::build((*shape)->collision_points), core))
-          << turns;
-      want = {0.0 - want.max_y, want.min_x + 0.0, 0.0 - want.min_y, want.max_x + 0.0};
     }
-  }
 }
 
 // The box test inner_box grows its boxes with, written out plainly: corners
@@ -545,7 +588,9 @@ Polygon serpentine(double length, double height, double depth, int notches) {
 // plain walks' bound, to the bit: stepping up columns around placed stars,
 // discs, L shapes, slanted and random outlines, a frame with a hole and a comb
 // (whose turned columns cross many long edges, where the walks stop once no
-// exit can reach further), every orientation of each, at two spacings.
+// exit can reach further), every orientation of each, at two spacings; with
+// the columns' level index (EdgeBands::levels) and without it (every edge
+// walked).
 TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -566,6 +611,14 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
                                     // Turned, its teeth lie across the columns, a hundred edges to a
                                     // column, each in ring order by height (falling or rising).
                                     part(9, test::comb(200, 40, 30, 50)), part(10, serpentine(220, 40, 27, 14))};
+  auto without_levels = [](EdgeBands& columns) {
+    columns.levels.clear();
+    columns.level_starts.clear();
+    columns.others.clear();
+    columns.others_starts.clear();
+  };
+  std::size_t with_levels = 0;
+  for (const bool levels : {true, false})
   for (double spacing : {0.0, 2.3}) {
     const SearchSettings settings{560, 400, spacing, 0, spacing, 0};
     std::vector<Obstacle> board;
@@ -576,6 +629,8 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
       // The long comb and the serpentine stand across the rows the scan walks.
       const Point at = p.id == 9 ? Point{495, 105} : p.id == 10 ? Point{440, 70} : Point{x, 150 + (x / 10 - 4) * 2.9};
       board.push_back(Obstacle::from_placed(placed_at(**shape, at.x, at.y, 0)));
+      if (!levels) without_levels(board.back().columns);
+      with_levels += board.back().columns.levels.size();
       x += 62;
     }
     const std::vector<std::reference_wrapper<const Obstacle>> near(board.begin(), board.end());
@@ -584,7 +639,8 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
       for (std::int32_t turns : {0, 1, 2, 3}) {
         auto built = build_part_shape(p, turns, settings);
         ASSERT_TRUE(built && *built);
-        const PartShape& shape = **built;
+        PartShape& shape = **built;
+        if (!levels) without_levels(shape.collision_columns);
         for (double px = 20; px < 540; px += 2.9) {
           FitHint hint;
           for (double py = 80; py < 280; py += 0.9) {
@@ -603,6 +659,8 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
     EXPECT_GT(by_obstacle_corner, 500u) << spacing;
     EXPECT_GT(reaching, 5000u) << spacing;
   }
+  // The turned combs' and serpentine's columns hold levels.
+  EXPECT_GT(with_levels, 500u);
 }
 
 TEST(RingInsideHole, APointInABandWithoutEdgesIsOutside) {

@@ -136,6 +136,15 @@ class PlanSlots {
     }
   }
 
+  // The same, where nothing was guessed before.
+  void guess_first(const std::vector<PlannedPass>& plans) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!slots_.empty()) return;
+    }
+    guess(plans);
+  }
+
   std::size_t open_count() {
     std::lock_guard lock(mutex_);
     return closed_ ? 0 : open_.size();
@@ -328,7 +337,10 @@ class PassSearch {
         identical_(group_identical_parts(parts, settings.in_hole_clearance)),
         side_start_delay_(parts.size() <= kSmallNestItems ? side_start_delay() : std::chrono::microseconds{0}),
         alone_(nest_processor_count() <= 1),
-        late_sides_(min_fill > kLateSideFill) {}
+        late_sides_(min_fill > kLateSideFill),
+        runners_spare_((nest_processor_count() - 1 -
+                        std::min<std::size_t>(nest_processor_count() - 1, placement_crew_wanted(parts))) /
+                       2) {}
 
   Result<PassResult, NestError> run() {
     KOLVO_TRY(const bool cheap, run_cheap_pass());
@@ -394,12 +406,9 @@ class PassSearch {
     }
   };
 
-  // The plans the layouts so far would try first: one batch, the plans the
-  // loop runs whatever their outcomes. A batch after it runs only where one
-  // of the batch gains, which the loop learns as it takes their outcomes in
-  // order; run ahead, it cost an open of 2,000 plates on ten processors a
-  // tenth of its processor time, spent on plans the loop never looked at.
-  static constexpr std::size_t kAhead = kPlanPassesWithoutGain;
+  // The plans the layouts so far would try first: the first batch, and once
+  // the plain pass has ended the batch after it too.
+  static constexpr std::size_t kAhead = 2 * kPlanPassesWithoutGain;
 
   // Every pass counts each part once; the caller counts the search as one
   // step a part, so each pass gets its share of those steps.
@@ -486,10 +495,8 @@ class PassSearch {
   }
 
   // The first array pass, on a worker: its outcome is handed over, then the
-  // worker runs the plans this thread guesses. It guesses none from its own
-  // layout: the plans follow the layout the search keeps, seldom the array
-  // pass's, and plans guessed from it were run and thrown away (an open of
-  // 2,000 plates spent a sixth of its processor time on them).
+  // worker runs plans, those its own layout would try first until this thread
+  // guesses.
   ArrayOutcome array_pass_task() {
     const SetOnExit done{arrays_worker_done_};
     const ScopedPlacementMemory same_memory(memory_);
@@ -515,8 +522,19 @@ class PassSearch {
     } catch (...) {
       parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
     }
-    // Handed over whatever happens: the nest's thread waits for it.
+    // Handed over whatever happens: the nest's thread waits for it. A layout on
+    // the fewest boards leaves the plans little chance to run, and their passes
+    // would only slow the ones under way.
+    std::vector<PlannedPass> guessed;
+    try {
+      if (outcome && *outcome && (**outcome).boards.size() > min_boards_)
+        guessed = planned_passes(retry_groups(identical_, pairs_, **outcome));
+    } catch (...) {
+      guessed.clear();
+    }
     arrays_handed_.set_value(std::move(outcome));
+    if (guessed.size() > kPlanPassesWithoutGain) guessed.resize(kPlanPassesWithoutGain);
+    if (!guessed.empty()) slots_.guess_first(guessed);
     if (pass_wanted > 1) crew.reset();
     run_claims();
     return std::optional<PassResult>{};
@@ -575,6 +593,12 @@ class PassSearch {
     arrays_beside_ = second_->on_worker();
     similar_.emplace([this] { return blocks_pass_task(); }, fail(NestError::from_message(kThreadPanicked)), where);
     blocks_beside_ = similar_->on_worker();
+    if (alone_) return;
+    // Before the plain pass no layout tells which groups reach the last
+    // board, so the plans start before it only where one group has plans,
+    // and only on spare workers.
+    if (retry_groups(identical_, pairs_, PassResult{}).size() == 1)
+      guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
   }
 
   // Between the plain pass's items: a side pass that found no spare worker at
@@ -736,13 +760,13 @@ class PassSearch {
     std::uint32_t without_gain = 0;
     for (std::size_t i = 0; i < plans.size();) {
       const std::size_t batch = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
-      // The batch's plans replace the guesses; the first, if still open, is
-      // this thread's own, and runners take the rest.
+      // The plans from here on that may come soon replace the guesses; the
+      // first, if still open, is this thread's own, and runners take the rest.
       slots_.guess({plans.begin() + static_cast<std::ptrdiff_t>(i),
-                    plans.begin() + static_cast<std::ptrdiff_t>(i + batch)});
+                    plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, kAhead)))});
       const bool first_here = slots_.keep_for_caller(plans[i]);
       release_ended_side_tasks();
-      start_runners(batch - 1);
+      start_runners(std::max(batch - 1, runners_spare_));
       for (std::size_t k = 0; k < batch; ++k, ++i) {
         KOLVO_TRY(std::optional<PassResult> planned,
                   take_plan(plans, i, batch - k - 1, k == 0 && first_here, without_gain));
@@ -815,6 +839,9 @@ class PassSearch {
   const bool late_sides_;
   PlanSlots slots_;
   Runners runners_{slots_, {}};
+  // The runners the budget has room for beside this thread and its crew,
+  // each with its crew of one, once the other passes have ended.
+  const std::size_t runners_spare_;
   PassResult best_;
   ArrayOutcome arrays_ = std::optional<PassResult>{};
   ArrayOutcome blocks_ = std::optional<PassResult>{};

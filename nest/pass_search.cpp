@@ -338,6 +338,7 @@ class PassSearch {
         side_start_delay_(parts.size() <= kSmallNestItems ? side_start_delay() : std::chrono::microseconds{0}),
         alone_(nest_processor_count() <= 1),
         late_sides_(min_fill > kLateSideFill),
+        large_(parts.size() > kLargeNestItems),
         runners_spare_((nest_processor_count() - 1 -
                         std::min<std::size_t>(nest_processor_count() - 1, placement_crew_wanted(parts))) /
                        2) {}
@@ -407,8 +408,9 @@ class PassSearch {
   };
 
   // The plans the layouts so far would try first: the first batch, and once
-  // the plain pass has ended the batch after it too.
-  static constexpr std::size_t kAhead = 2 * kPlanPassesWithoutGain;
+  // the plain pass has ended the batch after it too, but for a large nest
+  // (kLargeNestItems), where a plan the loop never looks at costs much.
+  std::size_t ahead() const { return large_ ? kPlanPassesWithoutGain : 2 * kPlanPassesWithoutGain; }
 
   // Every pass counts each part once; the caller counts the search as one
   // step a part, so each pass gets its share of those steps.
@@ -496,7 +498,8 @@ class PassSearch {
 
   // The first array pass, on a worker: its outcome is handed over, then the
   // worker runs plans, those its own layout would try first until this thread
-  // guesses.
+  // guesses. In a large nest it guesses none: the plans follow the layout the
+  // search keeps, seldom the array pass's, and a plan's pass there is long.
   ArrayOutcome array_pass_task() {
     const SetOnExit done{arrays_worker_done_};
     const ScopedPlacementMemory same_memory(memory_);
@@ -527,7 +530,7 @@ class PassSearch {
     // would only slow the ones under way.
     std::vector<PlannedPass> guessed;
     try {
-      if (outcome && *outcome && (**outcome).boards.size() > min_boards_)
+      if (!large_ && outcome && *outcome && (**outcome).boards.size() > min_boards_)
         guessed = planned_passes(retry_groups(identical_, pairs_, **outcome));
     } catch (...) {
       guessed.clear();
@@ -597,7 +600,7 @@ class PassSearch {
     // Before the plain pass no layout tells which groups reach the last
     // board, so the plans start before it only where one group has plans,
     // and only on spare workers.
-    if (retry_groups(identical_, pairs_, PassResult{}).size() == 1)
+    if (!large_ && retry_groups(identical_, pairs_, PassResult{}).size() == 1)
       guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
   }
 
@@ -705,7 +708,7 @@ class PassSearch {
     const PassResult& so_far =
         arrays_ && *arrays_ && candidate_wins(**arrays_, best_, min_boards_, along_x_) ? **arrays_ : best_;
     const std::vector<PlannedPass> guessed =
-        guess_plans(so_far, kAhead, blocks_beside_ ? kPlanPassesWithoutGain - 1 : kPlanPassesWithoutGain);
+        guess_plans(so_far, ahead(), blocks_beside_ ? kPlanPassesWithoutGain - 1 : kPlanPassesWithoutGain);
     // Of the first batch only: a plan after it may not be wanted, and would
     // hold this thread past the blocks' end.
     const std::span<const PlannedPass> first_batch(guessed.data(),
@@ -763,10 +766,10 @@ class PassSearch {
       // The plans from here on that may come soon replace the guesses; the
       // first, if still open, is this thread's own, and runners take the rest.
       slots_.guess({plans.begin() + static_cast<std::ptrdiff_t>(i),
-                    plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, kAhead)))});
+                    plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, ahead())))});
       const bool first_here = slots_.keep_for_caller(plans[i]);
       release_ended_side_tasks();
-      start_runners(std::max(batch - 1, runners_spare_));
+      start_runners(large_ ? batch - 1 : std::max(batch - 1, runners_spare_));
       for (std::size_t k = 0; k < batch; ++k, ++i) {
         KOLVO_TRY(std::optional<PassResult> planned,
                   take_plan(plans, i, batch - k - 1, k == 0 && first_here, without_gain));
@@ -837,6 +840,7 @@ class PassSearch {
   const bool alone_;
   // Side passes that found no worker at the start may start late (kLateSideFill).
   const bool late_sides_;
+  const bool large_;
   PlanSlots slots_;
   Runners runners_{slots_, {}};
   // The runners the budget has room for beside this thread and its crew,

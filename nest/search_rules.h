@@ -23,6 +23,13 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 // pass mostly ends first, and one worker places it as fast as six.
 inline constexpr std::size_t kSmallNestItems = 12;
 inline constexpr std::chrono::microseconds kSideStartDelay{5000};
+// In a nest of more than kLargeNestItems items a plan's pass takes a large
+// share of the whole nest's processor time, so plans run ahead on spare
+// workers only where the plan loop will look at their outcomes whatever they
+// are: its first batch, guessed from the layout it keeps. Smaller nests (an
+// edit's re-nest) also run ahead the batch after it and plans guessed before
+// the passes end, which is cheap there and shortens the edit's wait.
+inline constexpr std::size_t kLargeNestItems = 500;
 // Side passes that found no worker at the start start late, once one frees,
 // only where the fewest boards the parts could need would be more than
 // kLateSideFill full with their claimed area: the plain pass then seldom ends

@@ -606,6 +606,45 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
   }
 }
 
+// In a nest of more than kLargeNestItems items, plans run ahead only where
+// the plan loop will look at them, guessed from the layout it keeps: the
+// answer is still the one of every pass run in turn on one processor. The
+// plates wider than half the board keep the plain pass off the fewest boards
+// the area allows, so the plans run (and are stopped once they cannot win).
+TEST(NestSearch, ALargeNestsPlansRunAheadGiveTheLayoutOfPassesRunInTurn) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> size(14, 40);
+  std::vector<NestPart> parts;
+  int id = 0;
+  // Awkward plates, wider than half the board: the area's bound on the
+  // boards is never reached, so the plans run.
+  for (int k = 0; k < 60; ++k) parts.push_back(part(id++, rect(0, 0, 165, 90)));
+  for (int g = 0; g < 6; ++g) {
+    const double w = size(rng), h = size(rng);
+    for (int k = 0; k < 85 + static_cast<int>(rng() % 10); ++k)
+      parts.push_back(part(id++, g % 2 == 0 ? test::ring({{0, 0}, {w, 0}, {0, h}}) : rect(0, 0, w, h)));
+  }
+  for (int k = 0; k < 20; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
+  ASSERT_GT(parts.size(), kLargeNestItems);
+  const SearchSettings settings{300, 300, 2, 1, 2, 2};
+  std::optional<PassResult> in_turn;
+  for (unsigned processors : {1u, 6u, 12u}) {
+    SCOPED_TRACE(std::to_string(processors) + " processors");
+    clear_nest_caches();
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
+    const std::size_t threads_before = running_threads();
+    auto found = nest_search(parts, parts, {}, settings, {});
+    EXPECT_LE(running_threads(threads_before), threads_before);
+    pinned.change(std::nullopt);
+    ASSERT_TRUE(found);
+    if (!in_turn) {
+      in_turn = std::move(*found);
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_same_layout(*found, *in_turn));
+  }
+}
+
 // The plain pass, whose layout every answer waits for, has the workers its
 // crew wants before the passes beside it take theirs from what is left: on
 // five processors (four workers beside the caller, the array and blocks

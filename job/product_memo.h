@@ -8,6 +8,7 @@
 // may both compute it; the second keeps nothing.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "mark_base/settings.h"
 #include "product/product.h"
@@ -51,14 +53,7 @@ class ProductMemo {
   std::optional<Value> find(const std::shared_ptr<const product::Product>& product,
                             const mark_base::Settings::Map& settings, std::string_view extra) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra);
-    std::lock_guard lock(mutex_);
-    if (Position at = lookup(hash, product.get(), settings, extra); at != order_.end()) {
-      order_.splice(order_.begin(), order_, at);
-      ++hits_;
-      return at->value;
-    }
-    ++misses_;
-    return std::nullopt;
+    return take_found(matching(candidates(hash), product.get(), settings, extra));
   }
 
   // A copy of the value kept under these settings, else under the same
@@ -69,16 +64,9 @@ class ProductMemo {
                                   std::string_view second_extra, std::span<const std::string> left_out) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra);
     const std::size_t second_hash = product_memo_hash(product.get(), settings, second_extra, left_out);
-    std::lock_guard lock(mutex_);
-    Position at = lookup(hash, product.get(), settings, extra);
-    if (at == order_.end()) at = lookup(second_hash, product.get(), settings, second_extra, left_out);
-    if (at == order_.end()) {
-      ++misses_;
-      return std::nullopt;
-    }
-    order_.splice(order_.begin(), order_, at);
-    ++hits_;
-    return at->value;
+    std::shared_ptr<const Entry> found = matching(candidates(hash), product.get(), settings, extra);
+    if (found == nullptr) found = matching(candidates(second_hash), product.get(), settings, second_extra, left_out);
+    return take_found(std::move(found));
   }
 
   // Whether a value is kept (the keys `left_out` names taken as absent),
@@ -86,8 +74,7 @@ class ProductMemo {
   bool holds(const std::shared_ptr<const product::Product>& product, const mark_base::Settings::Map& settings,
              std::string_view extra, std::span<const std::string> left_out = {}) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra, left_out);
-    std::lock_guard lock(mutex_);
-    return lookup(hash, product.get(), settings, extra, left_out) != order_.end();
+    return matching(candidates(hash), product.get(), settings, extra, left_out) != nullptr;
   }
 
   void keep(const std::shared_ptr<const product::Product>& product, const mark_base::Settings::Map& settings,
@@ -96,10 +83,11 @@ class ProductMemo {
     // Made and dropped outside the lock (a settings map is a few hundred
     // allocations, a dropped build may be thousands), so that threads looking
     // up meanwhile wait only for the list and index to change.
-    std::list<Entry> made;
+    std::shared_ptr<const Entry> made;
     if (bytes <= max_bytes_)
-      made.push_back(Entry{hash, product.get(), product, settings, std::string(extra), std::move(value), bytes});
-    std::list<Entry> dropped;
+      made = std::make_shared<const Entry>(
+          Entry{hash, product.get(), product, settings, std::string(extra), std::move(value), bytes});
+    std::list<std::shared_ptr<const Entry>> dropped;
     std::lock_guard lock(mutex_);
     // The sweep walks every entry: once per half the store's size in keeps,
     // so that filling the store costs each keep a constant share of it.
@@ -107,8 +95,8 @@ class ProductMemo {
       drop_expired(dropped);
       keeps_since_sweep_ = 0;
     }
-    if (made.empty() || lookup(hash, product.get(), settings, extra) != order_.end()) return;
-    order_.splice(order_.begin(), made);
+    if (made == nullptr || lookup(hash, product.get(), settings, extra) != order_.end()) return;
+    order_.push_front(std::move(made));
     index_.emplace(hash, order_.begin());
     bytes_ += bytes;
     while (order_.size() > max_entries_ || bytes_ > max_bytes_) drop(std::prev(order_.end()), dropped);
@@ -116,20 +104,26 @@ class ProductMemo {
 
   ProductMemoCounts counts() const {
     std::lock_guard lock(mutex_);
-    return ProductMemoCounts{hits_, misses_, order_.size(), bytes_};
+    return ProductMemoCounts{hits_.load(std::memory_order_relaxed), misses_.load(std::memory_order_relaxed),
+                             order_.size(), bytes_};
   }
 
   // Drops every entry and the counts.
   void clear() {
-    std::list<Entry> dropped;
+    std::list<std::shared_ptr<const Entry>> dropped;
     std::lock_guard lock(mutex_);
     index_.clear();
     dropped.splice(dropped.end(), order_);
     bytes_ = 0;
-    hits_ = misses_ = 0;
+    hits_.store(0, std::memory_order_relaxed);
+    misses_.store(0, std::memory_order_relaxed);
   }
 
  private:
+  // Read-only once kept, and shared: a lookup compares a candidate's settings
+  // (a map of a hundred keys) and copies its value after the lock is let go,
+  // so that threads asking at once for different items wait only for the
+  // index, not for each other's comparisons.
   struct Entry {
     std::size_t hash = 0;
     const product::Product* product = nullptr;
@@ -139,38 +133,80 @@ class ProductMemo {
     Value value;
     std::size_t bytes = 0;
   };
-  using Position = typename std::list<Entry>::iterator;
+  using Position = typename std::list<std::shared_ptr<const Entry>>::iterator;
+  // Mostly none or one: the entries under one hash.
+  using Candidates = std::vector<std::shared_ptr<const Entry>>;
+
+  static bool matches(const Entry& entry, const product::Product* product, const mark_base::Settings::Map& settings,
+                      std::string_view extra, std::span<const std::string> left_out) {
+    // An expired owner means the address may now be another product's.
+    return entry.product == product && !entry.owner.expired() && entry.extra == extra &&
+           same_settings_bits(entry.settings, settings, left_out);
+  }
+
+  Candidates candidates(std::size_t hash) {
+    Candidates out;
+    out.reserve(2);  // not allocated under the lock, as a rule
+    std::lock_guard lock(mutex_);
+    auto [first, last] = index_.equal_range(hash);
+    for (auto at = first; at != last; ++at) out.push_back(*at->second);
+    return out;
+  }
+
+  static std::shared_ptr<const Entry> matching(Candidates&& found, const product::Product* product,
+                                               const mark_base::Settings::Map& settings, std::string_view extra,
+                                               std::span<const std::string> left_out = {}) {
+    for (std::shared_ptr<const Entry>& entry : found)
+      if (matches(*entry, product, settings, extra, left_out)) return std::move(entry);
+    return nullptr;
+  }
+
+  // Counts the lookup; a value found becomes the most recently used, where it
+  // is still kept (another thread may have dropped it meanwhile: its copy is
+  // still the value kept under these settings).
+  std::optional<Value> take_found(std::shared_ptr<const Entry> found) {
+    if (found == nullptr) {
+      misses_.fetch_add(1, std::memory_order_relaxed);
+      return std::nullopt;
+    }
+    hits_.fetch_add(1, std::memory_order_relaxed);
+    {
+      std::lock_guard lock(mutex_);
+      auto [first, last] = index_.equal_range(found->hash);
+      for (auto at = first; at != last; ++at)
+        if (*at->second == found) {
+          order_.splice(order_.begin(), order_, at->second);
+          break;
+        }
+    }
+    return found->value;
+  }
 
   Position lookup(std::size_t hash, const product::Product* product, const mark_base::Settings::Map& settings,
-                  std::string_view extra, std::span<const std::string> left_out = {}) {
+                  std::string_view extra) {
     auto [first, last] = index_.equal_range(hash);
-    for (auto at = first; at != last; ++at) {
-      const Entry& entry = *at->second;
-      // An expired owner means the address may now be another product's.
-      if (entry.product == product && !entry.owner.expired() && entry.extra == extra &&
-          same_settings_bits(entry.settings, settings, left_out))
-        return at->second;
-    }
+    for (auto at = first; at != last; ++at)
+      if (matches(**at->second, product, settings, extra, {})) return at->second;
     return order_.end();
   }
 
   // Moved to `dropped`, which the caller destroys once the lock is released.
-  void drop(Position at, std::list<Entry>& dropped) {
-    auto [first, last] = index_.equal_range(at->hash);
+  void drop(Position at, std::list<std::shared_ptr<const Entry>>& dropped) {
+    auto [first, last] = index_.equal_range((*at)->hash);
     for (auto it = first; it != last; ++it) {
       if (it->second == at) {
         index_.erase(it);
         break;
       }
     }
-    bytes_ -= at->bytes;
+    bytes_ -= (*at)->bytes;
     dropped.splice(dropped.end(), order_, at);
   }
 
-  void drop_expired(std::list<Entry>& dropped) {
+  void drop_expired(std::list<std::shared_ptr<const Entry>>& dropped) {
     for (auto at = order_.begin(); at != order_.end();) {
       auto next = std::next(at);
-      if (at->owner.expired()) drop(at, dropped);
+      if ((*at)->owner.expired()) drop(at, dropped);
       at = next;
     }
   }
@@ -178,12 +214,12 @@ class ProductMemo {
   const std::size_t max_entries_;
   const std::size_t max_bytes_;
   mutable std::mutex mutex_;
-  std::list<Entry> order_;  // most recently used first
+  std::list<std::shared_ptr<const Entry>> order_;  // most recently used first
   std::unordered_multimap<std::size_t, Position> index_;
   std::size_t bytes_ = 0;
   std::size_t keeps_since_sweep_ = 0;
-  std::uint64_t hits_ = 0;
-  std::uint64_t misses_ = 0;
+  std::atomic<std::uint64_t> hits_{0};
+  std::atomic<std::uint64_t> misses_{0};
 };
 
 }  // namespace kolvo::job

@@ -105,6 +105,43 @@ TEST(ProductMemo, AProductThatGoesTakesItsEntriesAndTheBoundsDropTheLeastRecentl
   EXPECT_EQ(memo.counts().entries, 0u);
 }
 
+// Lookups compare and copy outside the store's lock, while other threads keep
+// and the bounds drop: a value found is always the one kept under the settings
+// asked for, and the counts add up to the lookups made.
+TEST(ProductMemo, ThreadsLookingUpWhileOthersKeepAndDropFindOnlyTheirOwnSettingsValues) {
+  Memo memo(24, 1000);  // fewer entries than the widths asked for: drops all along
+  auto product = std::make_shared<CountedPlate>();
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 3000;
+  constexpr int kWidths = 40;
+  std::atomic<int> wrong{0};
+  std::atomic<std::uint64_t> found{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int r = 0; r < kRounds; ++r) {
+          const int width = (r * 7 + t * 13) % kWidths;
+          const mark_base::Settings::Map settings{{"W", static_cast<double>(width)}, {"H", 30.0}};
+          if (std::optional<int> got = r % 2 == 0 ? memo.find(product, settings, "")
+                                                   : memo.find_first(product, settings, "", "any", {})) {
+            ++found;
+            if (*got != width * 10) ++wrong;
+          } else {
+            memo.keep(product, settings, "", width * 10, 10);
+          }
+        }
+      });
+  }
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(found.load(), 0u);
+  const ProductMemoCounts counts = memo.counts();
+  EXPECT_EQ(counts.hits, found.load());
+  EXPECT_EQ(counts.hits + counts.misses, std::uint64_t{kThreads} * kRounds);
+  EXPECT_LE(counts.entries, 24u);
+  EXPECT_LE(counts.bytes, 240u);
+}
+
 TEST(PieceCache, ServesAFreshBuildsPiecesAndBuildsEverySettingsThatRecordTheirReads) {
   clear_piece_cache();
   auto plate = std::make_shared<CountedPlate>();

@@ -4,8 +4,9 @@
 // product instance (held weakly: a product that goes takes its entries with
 // it; a reloaded pack's instance is a new key), the whole settings map with
 // numbers bit for bit, and a caller's extra text. Bounded in entries and
-// bytes, least recently used dropped first. Two threads that miss the same key
-// may both compute it; the second keeps nothing.
+// bytes, least recently used dropped first (where an entry used again is still
+// among the most recent quarter, it keeps its place). Two threads that miss
+// the same key may both compute it; the second keeps nothing.
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,7 +49,8 @@ struct ProductMemoCounts {
 template <class Value>
 class ProductMemo {
  public:
-  ProductMemo(std::size_t max_entries, std::size_t max_bytes) : max_entries_(max_entries), max_bytes_(max_bytes) {}
+  ProductMemo(std::size_t max_entries, std::size_t max_bytes)
+      : max_entries_(max_entries), max_bytes_(max_bytes), recent_(max_entries / 4) {}
 
   // A copy of the kept value, or none (counted as a miss).
   std::optional<Value> find(const std::shared_ptr<const product::Product>& product,
@@ -85,10 +88,9 @@ class ProductMemo {
     // up meanwhile wait only for the list and index to change.
     std::shared_ptr<const Entry> made;
     if (bytes <= max_bytes_)
-      made = std::make_shared<const Entry>(
-          Entry{hash, product.get(), product, settings, std::string(extra), std::move(value), bytes});
+      made = std::make_shared<const Entry>(hash, product, settings, extra, std::move(value), bytes);
     std::list<std::shared_ptr<const Entry>> dropped;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     // The sweep walks every entry: once per half the store's size in keeps,
     // so that filling the store costs each keep a constant share of it.
     if (++keeps_since_sweep_ > order_.size() / 2) {
@@ -96,6 +98,7 @@ class ProductMemo {
       keeps_since_sweep_ = 0;
     }
     if (made == nullptr || lookup(hash, product.get(), settings, extra) != order_.end()) return;
+    made->touched.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     order_.push_front(std::move(made));
     index_.emplace(hash, order_.begin());
     bytes_ += bytes;
@@ -103,7 +106,7 @@ class ProductMemo {
   }
 
   ProductMemoCounts counts() const {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     return ProductMemoCounts{hits_.load(std::memory_order_relaxed), misses_.load(std::memory_order_relaxed),
                              order_.size(), bytes_};
   }
@@ -111,7 +114,7 @@ class ProductMemo {
   // Drops every entry and the counts.
   void clear() {
     std::list<std::shared_ptr<const Entry>> dropped;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     index_.clear();
     dropped.splice(dropped.end(), order_);
     bytes_ = 0;
@@ -125,6 +128,15 @@ class ProductMemo {
   // so that threads asking at once for different items wait only for the
   // index, not for each other's comparisons.
   struct Entry {
+    Entry(std::size_t hash, const std::shared_ptr<const product::Product>& product,
+          const mark_base::Settings::Map& settings, std::string_view extra, Value value, std::size_t bytes)
+        : hash(hash),
+          product(product.get()),
+          owner(product),
+          settings(settings),
+          extra(extra),
+          value(std::move(value)),
+          bytes(bytes) {}
     std::size_t hash = 0;
     const product::Product* product = nullptr;
     std::weak_ptr<const product::Product> owner;
@@ -132,6 +144,8 @@ class ProductMemo {
     std::string extra;
     Value value;
     std::size_t bytes = 0;
+    // The store's clock when the entry last went to the front of the order.
+    mutable std::atomic<std::uint64_t> touched{0};
   };
   using Position = typename std::list<std::shared_ptr<const Entry>>::iterator;
   // Mostly none or one: the entries under one hash.
@@ -147,7 +161,7 @@ class ProductMemo {
   Candidates candidates(std::size_t hash) {
     Candidates out;
     out.reserve(2);  // not allocated under the lock, as a rule
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     auto [first, last] = index_.equal_range(hash);
     for (auto at = first; at != last; ++at) out.push_back(*at->second);
     return out;
@@ -163,19 +177,24 @@ class ProductMemo {
 
   // Counts the lookup; a value found becomes the most recently used, where it
   // is still kept (another thread may have dropped it meanwhile: its copy is
-  // still the value kept under these settings).
+  // still the value kept under these settings). One that went to the front
+  // less than a quarter of the store's entries ago stays where it is: it is
+  // among that quarter, far from the end that is dropped, and the walks of a
+  // design's items in turn, which find every item once a step, then take no
+  // exclusive lock at all.
   std::optional<Value> take_found(std::shared_ptr<const Entry> found) {
     if (found == nullptr) {
       misses_.fetch_add(1, std::memory_order_relaxed);
       return std::nullopt;
     }
     hits_.fetch_add(1, std::memory_order_relaxed);
-    {
-      std::lock_guard lock(mutex_);
+    if (clock_.load(std::memory_order_relaxed) - found->touched.load(std::memory_order_relaxed) >= recent_) {
+      std::unique_lock lock(mutex_);
       auto [first, last] = index_.equal_range(found->hash);
       for (auto at = first; at != last; ++at)
         if (*at->second == found) {
           order_.splice(order_.begin(), order_, at->second);
+          found->touched.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
           break;
         }
     }
@@ -213,7 +232,12 @@ class ProductMemo {
 
   const std::size_t max_entries_;
   const std::size_t max_bytes_;
-  mutable std::mutex mutex_;
+  const std::size_t recent_;  // entries: the front of the order not reordered
+  // Lookups share it; keeps, drops and moves to the front hold it alone.
+  mutable std::shared_mutex mutex_;
+  // Counts the moves to the front and the keeps (changed under the lock
+  // held alone, read without it).
+  std::atomic<std::uint64_t> clock_{0};
   std::list<std::shared_ptr<const Entry>> order_;  // most recently used first
   std::unordered_multimap<std::size_t, Position> index_;
   std::size_t bytes_ = 0;

@@ -352,6 +352,57 @@ TEST(CatalogThickness, RackPartsInStockTooThinNameTheLeastThickness) {
   }
 }
 
+// A 10-inch face whose maker's mark leaves no room for even one keystone or
+// finger: the sentence says that none fits and what to change, never "at most
+// 0" with advice to ask for fewer (sets the long sweep found). With a narrower
+// mark the same set builds or asks for fewer.
+TEST(CatalogRefusals, AFaceWithRoomForNoneSaysNoneFitsNotAtMostZero) {
+  struct Case {
+    const char* id;
+    std::vector<std::pair<const char*, double>> numbers;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {"rack_patch_panel",
+       {{"U", 6}, {"BRAND_W", 119.8}, {"PORTS", 28}, {"GROUP", 31}, {"PITCH", 32.4}, {"KEYSTONE_W", 18.4},
+        {"KEYSTONE_H", 11}, {"WEB", 4}},
+       "No 18.4 mm keystone fits the panel's face beside a 119.8 mm maker's mark: make the mark or the keystones "
+       "narrower, or the panel wider."},
+      {"rack_patch_panel",
+       {{"U", 4}, {"BRAND_W", 99.5}, {"PORTS", 13}, {"GROUP", 35}, {"PITCH", 34}, {"KEYSTONE_W", 25.6},
+        {"KEYSTONE_H", 19.7}, {"WEB", 2.4}},
+       "No 25.6 mm keystone fits the panel's face beside a 99.5 mm maker's mark: make the mark or the keystones "
+       "narrower, or the panel wider."},
+      {"rack_cable_manager",
+       {{"U", 2}, {"FINGERS", 8}, {"BRAND_W", 108.5}, {"PITCH", 67.3}, {"REACH", 35.7}},
+       "No finger fits the face at a 67.3 mm pitch beside a 108.5 mm maker's mark: make the mark narrower, the pitch "
+       "smaller or the panel wider."},
+      {"rack_cable_manager",
+       {{"U", 3}, {"FINGERS", 6}, {"BRAND_W", 113}, {"PITCH", 116.8}, {"REACH", 149.2}},
+       "No finger fits the face at a 116.8 mm pitch beside a 113 mm maker's mark: make the mark narrower, the pitch "
+       "smaller or the panel wider."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    const auto product = catalog_product(c.id);
+    ASSERT_NE(product, nullptr) << c.id;
+    Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
+    settings.set("STANDARD", mark_base::SettingValue(std::string("10")));
+    for (const auto& [key, value] : c.numbers) settings.set(key, value);
+    const auto refused = product->cut_pieces(settings);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, c.sentence);
+    EXPECT_EQ(number_fault(refused.error().message), "");
+    EXPECT_TRUE(reads_as_a_maker_sentence(refused.error().message));
+    // The advice holds: with the narrowest mark, the face has room for one.
+    settings.set("BRAND_W", 20.0);
+    const auto narrower = product->cut_pieces(settings);
+    if (!narrower) {
+      EXPECT_EQ(narrower.error().message.find("No "), std::string::npos) << narrower.error().message;
+    }
+  }
+}
+
 // A 1U rack shelf in common 8 and 9 mm ply: its rails are too low for the
 // hooks that hang them in the rear face, which is said in the shelf's words
 // (no piece guard, no unrounded figure), and the advice holds: one unit more

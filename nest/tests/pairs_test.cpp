@@ -185,15 +185,18 @@ TEST(PairsRuledOut, ShapesTurnedDownGetNoPairFromTheSlides) {
     const PairSearch search = pair_search(c.outline, s, true);
     const double w = search.width, h = search.height;
     const bool out = pairs_ruled_out(search.shape, w, h, s);
-    if (c.ruled_out) EXPECT_TRUE(out) << c.what;
+    if (c.ruled_out) {
+      EXPECT_TRUE(out) << c.what;
+    }
     if (!out) continue;
     ++turned_down;
     const double limit = 0.8 * 2 * (s + w) * (s + h);
     const double d = std::fmax(w, h) / 200;
     for (int direction = 0; direction < 4; ++direction)
       for (double step : {5 * d, d})
-        if (const auto found = slide_partner(search, -w, w, step, direction))
+        if (const auto found = slide_partner(search, -w, w, step, direction)) {
           EXPECT_GE((s + found->width) * (s + found->height), limit) << c.what << " side " << direction;
+        }
     auto layout = find_pair_layout(c.outline, s);
     ASSERT_TRUE(layout) << c.what;
     EXPECT_FALSE(layout->paired) << c.what;

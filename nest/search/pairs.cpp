@@ -2,6 +2,7 @@
 
 #include "nest/search/hull.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "nest/search/placement_key.h"
 #include "nest/search/placement_tests.h"
 #include "nest/search/two_generations.h"
+#include "geometry/measures.h"
 #include "part/polygon_moves.h"
 #include "part/polygon_parts.h"
 
@@ -86,6 +88,84 @@ bool boxes_touch(const Bounds& a, const Bounds& b) {
 }
 
 double pair_area(const PairCandidate& c, double s) { return (s + c.width) * (s + c.height); }
+
+// The length inside a simple ring of each vertical line x = (k + 0.5) step,
+// k < count: over the non-vertical edges that cross it, each taken over
+// [its lower x, its upper x), the heights of those running back along x less
+// those running on (either way round). A line through a corner reads the
+// region just past it.
+std::vector<double> column_lengths(const Ring& ring, double step, std::size_t count) {
+  std::vector<double> lengths(count, 0.0);
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = ring[i];
+    const Point& q = ring[i + 1 < n ? i + 1 : 0];
+    if (p.x == q.x) continue;
+    const double lo = std::fmin(p.x, q.x), hi = std::fmax(p.x, q.x), sign = q.x < p.x ? 1.0 : -1.0;
+    const double first = std::ceil(lo / step - 0.5);
+    for (auto k = static_cast<std::size_t>(std::fmax(first, 0.0)); k < count; ++k) {
+      const double x = (static_cast<double>(k) + 0.5) * step;
+      if (x < lo) continue;
+      if (!(x < hi)) break;
+      lengths[k] += sign * (p.y + (q.y - p.y) * ((x - p.x) / (q.x - p.x)));
+    }
+  }
+  if (geometry::shoelace_area(ring) < 0)
+    for (double& l : lengths) l = -l;
+  return lengths;
+}
+
+// Whether no place of the half-turned copy grown by r clear of the shape (a
+// ring without arcs, its box [0, w] x [0, h]) gives a pair whose
+// (s + W) x (s + H) is under `limit`, proven along columns. Along a column
+// the shape and the grown copy lie apart within the pair's height and r
+// beyond each end, so H is at least the two columns' lengths less 2r; and
+// the grown copy's column holds the copy's own column from up to r either
+// side. Sampled every `step` (at most 2r/3, less a margin for the corners'
+// one-sided readings), the copy's offset taken a step at a time: the offsets
+// within half a step of j steps read the copy's columns j steps back, or one
+// either side of those. Offsets that make W alone too wide need no proof.
+// False when some offset goes unproven, or the proof grows long.
+bool columns_rule_out_pairs(const Ring& ring, double w, double h, double s, double r, double limit) {
+  constexpr double kCornerMargin = 1e-4;
+  constexpr std::size_t kMostSamples = 1 << 14;
+  if (!(r > 3 * kCornerMargin) || !(w > 0) || !(h > 0)) return false;
+  const double most_step = 2 * (r - 2 * kCornerMargin) / 3;
+  const double columns = std::ceil(w / most_step);
+  if (!(columns <= static_cast<double>(kMostSamples))) return false;
+  const auto count = static_cast<std::size_t>(columns);
+  const double step = w / columns;
+  const std::vector<double> a = column_lengths(ring, step, count);
+  // The copy turned half a turn reads column i where the shape reads count - 1 - i.
+  auto turned = [&](std::ptrdiff_t i) {
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(count) ? a[count - 1 - static_cast<std::size_t>(i)] : 0.0;
+  };
+  auto near_turned = [&](std::ptrdiff_t i) { return std::fmax(turned(i), std::fmax(turned(i - 1), turned(i + 1))); };
+  const double top = count > 0 ? *std::max_element(a.begin(), a.end()) : 0;
+  const double widest = limit / (s + h) - s - w;  // past it, W alone is too wide
+  const double reach = std::ceil(widest / step - 0.5);
+  if (!(reach < static_cast<double>(kMostSamples))) return false;
+  const auto offsets = static_cast<std::ptrdiff_t>(std::fmax(reach, 0.0));
+  std::size_t work = 64 * count;
+  for (std::ptrdiff_t j = -offsets; j <= offsets; ++j) {
+    const double least_w = w + std::fmax(0.0, static_cast<double>(j < 0 ? -j : j) * step - step / 2);
+    const double need = (limit / (s + least_w) - s) * (1 + 1e-9) + 1e-9;
+    if (need <= h) continue;
+    // The columns where the copy meets the shape, from the first.
+    bool proven = false;
+    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, j - 1));
+    const auto to = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(count) + j + 1, 0, static_cast<std::ptrdiff_t>(count)));
+    for (std::size_t k = from; k < to && work > 0; ++k, --work) {
+      if (a[k] + top - 2 * r < need) continue;
+      if (a[k] + near_turned(static_cast<std::ptrdiff_t>(k) - j) - 2 * r >= need) {
+        proven = true;
+        break;
+      }
+    }
+    if (!proven) return false;
+  }
+  return true;
+}
 
 struct PairCache {
   std::mutex mutex;
@@ -195,6 +275,16 @@ std::optional<PairCandidate> slide_partner(const PairSearch& search, double firs
   return best;
 }
 
+bool pairs_ruled_out(const Ring& ring, double w, double h, double spacing) {
+  const double s = spacing, r = s / 2 - 1e-3;
+  const double limit = 0.8 * 2 * (s + w) * (s + h);
+  if (columns_rule_out_pairs(ring, w, h, s, r, limit)) return true;
+  Ring across;
+  across.reserve(ring.size());
+  for (const Point& p : ring) across.push_back({p.y, p.x});
+  return columns_rule_out_pairs(across, h, w, s, r, limit);
+}
+
 Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline, double spacing) {
   const double s = spacing;
   KOLVO_TRY(const geometry::Polygon shape, turned_to_origin(outline, 0));
@@ -208,6 +298,7 @@ Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline,
   // tooth can enter), and none is tried.
   KOLVO_TRY(const Ring inside, polygon_points_on_side(shape, RingSide::Enclosed));
   if (2 * grown_area_bound(inside, s / 2 - 1e-3) >= 0.8 * 2 * (s + w) * (s + h)) return PairLayout{};
+  if (!shape.has_arcs() && pairs_ruled_out(inside, w, h, s)) return PairLayout{};
   KOLVO_TRY(const geometry::Polygon turned, turned_to_origin(outline, 2));
   KOLVO_TRY(const geometry::Polygon grown, grow_outline(turned, s));
 

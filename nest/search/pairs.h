@@ -107,6 +107,15 @@ struct PairCandidate {
 std::optional<PairCandidate> slide_partner(const PairSearch& search, double first, double last, double step,
                                            int direction);
 
+// Whether no place of the half-turned copy kept `spacing` clear of the shape
+// (a ring without arcs, its box [0, w] x [0, h]) makes a pair small enough to
+// keep (under four fifths of two boxes grown by the spacing), proven along
+// the columns or along the rows alone: there the two columns' (rows')
+// lengths, the copy's read up to half the spacing either side, add up to
+// more than the pair's height (width) may be. A comb whose teeth are too
+// wide for its notches once grown is proven so; false where unproven.
+bool pairs_ruled_out(const Ring& ring, double w, double h, double spacing);
+
 // A shape without a finite, positive width and height, or a spacing not
 // finite, gets no pair at once (its slides would not end).
 Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline, double spacing);

@@ -148,12 +148,15 @@ Bounds turned_box(Bounds box, unsigned n) {
 }
 
 Bounds ring_bounds(const Ring& points) {
+  // std::fmin and std::fmax without their library calls (every band build
+  // starts here), to the bit: a NaN coordinate keeps the bound, a tie takes
+  // the coordinate, as the library does.
   Bounds b{kInf, kInf, -kInf, -kInf};
   for (const Point& p : points) {
-    b.min_x = std::fmin(b.min_x, p.x);
-    b.min_y = std::fmin(b.min_y, p.y);
-    b.max_x = std::fmax(b.max_x, p.x);
-    b.max_y = std::fmax(b.max_y, p.y);
+    b.min_x = b.min_x < p.x || std::isnan(p.x) ? b.min_x : p.x;
+    b.min_y = b.min_y < p.y || std::isnan(p.y) ? b.min_y : p.y;
+    b.max_x = b.max_x > p.x || std::isnan(p.x) ? b.max_x : p.x;
+    b.max_y = b.max_y > p.y || std::isnan(p.y) ? b.max_y : p.y;
   }
   return b;
 }
@@ -269,11 +272,31 @@ EdgeBands EdgeBands::from_bands(const std::vector<std::vector<Edge>>& bands) {
   return out;
 }
 
-EdgeBands EdgeBands::build_transposed(const Ring& points) {
+namespace {
+
+Ring swapped_ring(const Ring& points) {
   Ring swapped;
   swapped.reserve(points.size());
   for (const Point& p : points) swapped.push_back({p.y, p.x});
+  return swapped;
+}
+
+// build_transposed's level edges laid into `out`, the bands build made of
+// `swapped` (the ring with x and y exchanged).
+void lay_levels(EdgeBands& out, const Ring& swapped);
+
+}  // namespace
+
+EdgeBands EdgeBands::build_transposed(const Ring& points) {
+  const Ring swapped = swapped_ring(points);
   EdgeBands out = build(swapped);
+  lay_levels(out, swapped);
+  return out;
+}
+
+namespace {
+
+void lay_levels(EdgeBands& out, const Ring& swapped) {
   // Each edge's first and last band as build found them (band_among of its
   // ends, in its last layout), and its place in each band as build filled
   // them (ring order): a band strictly between the two lies wholly within
@@ -308,8 +331,49 @@ EdgeBands EdgeBands::build_transposed(const Ring& points) {
   }
   out.level_starts[count] = static_cast<std::uint32_t>(out.levels.size());
   out.others_starts[count] = static_cast<std::uint32_t>(out.others.size());
+}
+
+// The bands build makes of the ring (0.0 - a, b + 0.0) from those it made of
+// the ring (a, b): the same bands (b + 0.0 differs from b in a zero's sign
+// alone), the same edges in each in the same order, each x mirrored, so each
+// band's x range mirrored too. To the bit: neither 0.0 - a nor b + 0.0 is
+// ever -0.0, so no tie of signed zeros is left to the order of a scan.
+void mirror_in_place(EdgeBands& bands) {
+  for (Edge& e : bands.edges) e = {{0.0 - e.from.x, e.from.y + 0.0}, {0.0 - e.to.x, e.to.y + 0.0}};
+  const double min_x = bands.min_x;
+  bands.min_x = 0.0 - bands.max_x;
+  bands.max_x = 0.0 - min_x;
+  bands.min_y = bands.min_y + 0.0;
+  bands.max_y = bands.max_y + 0.0;
+  for (std::size_t k = 0; k < bands.band_min_x.size(); ++k) {
+    const double low = bands.band_min_x[k];
+    bands.band_min_x[k] = 0.0 - bands.band_max_x[k];
+    bands.band_max_x[k] = 0.0 - low;
+  }
+}
+
+EdgeBands mirrored_bands(const EdgeBands& in) {
+  EdgeBands out;
+  out.edges.reserve(in.edges.size());
+  for (const Edge& e : in.edges)
+    out.edges.push_back({{0.0 - e.from.x, e.from.y + 0.0}, {0.0 - e.to.x, e.to.y + 0.0}});
+  out.starts = in.starts;
+  out.min_x = 0.0 - in.max_x;
+  out.max_x = 0.0 - in.min_x;
+  out.min_y = in.min_y + 0.0;
+  out.max_y = in.max_y + 0.0;
+  out.bands_per_unit = in.bands_per_unit;
+  const std::size_t count = in.band_min_x.size();
+  out.band_min_x.resize(count);
+  out.band_max_x.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    out.band_min_x[k] = 0.0 - in.band_max_x[k];
+    out.band_max_x[k] = 0.0 - in.band_min_x[k];
+  }
   return out;
 }
+
+}  // namespace
 
 Result<Ring, NestError> polygon_points(const Polygon& polygon) {
   return polygon_points_on_side(polygon, RingSide::Enclosing);
@@ -473,6 +537,71 @@ Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSett
 const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part, const SearchSettings& settings) const {
   std::call_once(made_, [&] { rings_.emplace(grown_rings(part, settings)); });
   return *rings_;
+}
+
+// With R the unturned collision ring and a quarter turn taking (x, y) to
+// (0.0 - y, x + 0.0) (turned_ring), the orientations' rings are R, (-y, x),
+// (-x, -y) and (y, -x), zeros aside, and mirroring x turns the bands of one
+// frame into another's. Three frames are built once each: R with x and y
+// exchanged (the columns of R, mirrored the bands of the once-turned ring),
+// the once-turned ring exchanged (its columns, mirrored the twice-turned
+// ring's bands) and the thrice-turned ring (its bands, mirrored the twice-
+// turned ring's columns). R's bands and the thrice-turned ring's columns are
+// built as ever: held for the last orientation, R's would keep a build more
+// alive through every orientation's.
+EdgeBands GrownRingsOnce::frame_bands(const Ring& collision, unsigned frame, bool mirrored) const {
+  Frame& f = frames_[frame];
+  std::lock_guard lock(f.mutex);
+  if (f.taken && f.mirrored) f.made = f.taken = f.mirrored = false;  // handed over: a third use builds anew
+  if (!f.made) {
+    switch (frame) {
+      case 0: f.bands = EdgeBands::build(swapped_ring(collision)); break;
+      case 1: f.bands = EdgeBands::build(swapped_ring(turned_ring(collision, 1))); break;
+      default: f.bands = EdgeBands::build(turned_ring(collision, 3)); break;
+    }
+    f.made = true;
+  }
+  // The second use takes the build itself, mirrored in place for a mirror.
+  const bool last = mirrored ? f.taken : f.mirrored;
+  (mirrored ? f.mirrored : f.taken) = true;
+  if (!last) return mirrored ? mirrored_bands(f.bands) : f.bands;
+  EdgeBands out = std::move(f.bands);
+  if (mirrored) mirror_in_place(out);
+  return out;
+}
+
+std::optional<GrownRingsOnce::Bands> GrownRingsOnce::turned_bands(const NestPart& part, const SearchSettings& settings,
+                                                                  const Ring& points, unsigned turns) const {
+  if (!(settings.spacing > kTouchSlack)) return std::nullopt;
+  const Result<GrownRings, NestError>& grown = rings(part, settings);
+  if (!grown) return std::nullopt;
+  const Ring& collision = grown->collision;
+  std::call_once(finite_checked_, [&] {
+    finite_ = std::all_of(collision.begin(), collision.end(),
+                          [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+  });
+  if (!finite_) return std::nullopt;
+  Bands out;
+  switch (turns & 3) {
+    case 0:
+      out.rows = EdgeBands::build(points);
+      out.columns = frame_bands(collision, 0, false);
+      break;
+    case 1:
+      out.rows = frame_bands(collision, 0, true);
+      out.columns = frame_bands(collision, 1, false);
+      break;
+    case 2:
+      out.rows = frame_bands(collision, 1, true);
+      out.columns = frame_bands(collision, 2, true);
+      break;
+    default:
+      out.rows = frame_bands(collision, 2, false);
+      out.columns = EdgeBands::build_transposed(points);
+      return out;
+  }
+  lay_levels(out.columns, swapped_ring(points));
+  return out;
 }
 
 namespace {
@@ -739,6 +868,27 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   return built;
 }
 
+Result<std::shared_ptr<const PartShape>, NestError> build_shared_part_shape(const NestPart& part, std::int32_t turns,
+                                                                           const SearchSettings& settings,
+                                                                           const GrownRingsOnce* grown) {
+  auto shared = [](std::optional<PartShape> shape) {
+    return shape ? std::make_shared<const PartShape>(std::move(*shape)) : std::shared_ptr<const PartShape>();
+  };
+  if (!part.outline || !part.holes) {
+    auto built = build_part_shape_anew(part, turns, settings, grown);
+    if (!built) return fail(std::move(built).error());
+    return shared(std::move(*built));
+  }
+  AreaFreeKey key = area_free_key(part, turns, settings);
+  const std::uint64_t hash = area_free_hash(key);
+  if (const auto kept = kept_area_free(key, hash)) return shared(for_area(*kept, part, settings));
+  auto built = build_part_shape_anew(part, turns, settings, grown);
+  if (!built) return fail(std::move(built).error());
+  std::shared_ptr<const PartShape> made = shared(std::move(*built));
+  if (made) keep_area_free(std::move(key), hash, made);
+  return made;
+}
+
 namespace {
 
 Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart& part, std::int32_t turns,
@@ -785,8 +935,17 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
   shape.part = part;
   KOLVO_TRY(shape.points, polygon_points(turned));
   shape.collision_bounds = ring_bounds(shape.collision_points);
-  shape.collision_bands = EdgeBands::build(shape.collision_points);
-  shape.collision_columns = EdgeBands::build_transposed(shape.collision_points);
+  const GrownRingsOnce& once = grown != nullptr ? *grown : own;
+  // Orientations that share their offset share their band builds too.
+  std::optional<GrownRingsOnce::Bands> bands;
+  if (grown != nullptr) bands = grown->turned_bands(part, settings, shape.collision_points, quarter_turns);
+  if (bands) {
+    shape.collision_bands = std::move(bands->rows);
+    shape.collision_columns = std::move(bands->columns);
+  } else {
+    shape.collision_bands = EdgeBands::build(shape.collision_points);
+    shape.collision_columns = EdgeBands::build_transposed(shape.collision_points);
+  }
   shape.collision_rising = shape.collision_points;
   std::sort(shape.collision_rising.begin(), shape.collision_rising.end(),
             [](const Point& a, const Point& b) { return a.y < b.y; });
@@ -799,7 +958,6 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
                                         [](const Point& p) { return std::isnan(p.x); });
   // Where the gap leaves the grown ring as made, each orientation's core is
   // the one core of the part's ring, turned with it.
-  const GrownRingsOnce& once = grown != nullptr ? *grown : own;
   shape.collision_core = settings.spacing > kTouchSlack
                              ? turned_box(once.collision_core(part, settings), quarter_turns)
                              : inner_box(shape.collision_points, shape.collision_bands, shape.collision_columns);

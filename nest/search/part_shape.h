@@ -8,6 +8,7 @@
 // bounds (the turned outline before growing) on (x, y).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -322,8 +323,26 @@ class GrownRingsOnce {
   // else inner_box of the grown ring. Turned as outline_core. kNoBox where
   // rings() failed.
   const Bounds& collision_core(const NestPart& part, const SearchSettings& settings) const;
+  // The bands and columns (EdgeBands::build and build_transposed) of
+  // `points`, the collision ring as made turned `turns` quarter turns, where
+  // the spacing leaves that ring as made (more than the touch slack) and its
+  // coordinates are finite; else nothing. The same to the bit as built from
+  // `points`: a quarter turn only mirrors a frame and keeps its bands, so
+  // three builds, each made by the first orientation that needs it and
+  // mirrored for another, serve six of the four orientations' eight.
+  struct Bands {
+    EdgeBands rows;
+    EdgeBands columns;
+  };
+  std::optional<Bands> turned_bands(const NestPart& part, const SearchSettings& settings, const Ring& points,
+                                    unsigned turns) const;
 
  private:
+  // Frame `frame`'s bands for its one orientation that takes them as they
+  // are or mirrored for its other, the second of the two taking the build
+  // itself.
+  EdgeBands frame_bands(const Ring& collision, unsigned frame, bool mirrored) const;
+
   mutable std::once_flag made_;
   mutable std::optional<Result<GrownRings, NestError>> rings_;
   mutable std::once_flag outline_core_found_;
@@ -331,6 +350,16 @@ class GrownRingsOnce {
   mutable Bounds outline_core_ = kNoBox;
   mutable std::once_flag core_found_;
   mutable Bounds core_ = kNoBox;
+  mutable std::once_flag finite_checked_;
+  mutable bool finite_ = false;
+  struct Frame {
+    std::mutex mutex;
+    bool made = false;
+    bool taken = false;     // as it is
+    bool mirrored = false;  // mirrored
+    EdgeBands bands;
+  };
+  mutable std::array<Frame, 3> frames_;
 };
 
 // One orientation of the part; nothing when the turned outline does not fit
@@ -348,6 +377,11 @@ class GrownRingsOnce {
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
                                                              const SearchSettings& settings,
                                                              const GrownRingsOnce* grown = nullptr);
+// build_part_shape's shape, shared (null where it does not fit): one built
+// anew is the very one kept for other areas, not a copy of it.
+Result<std::shared_ptr<const PartShape>, NestError> build_shared_part_shape(const NestPart& part, std::int32_t turns,
+                                                                           const SearchSettings& settings,
+                                                                           const GrownRingsOnce* grown = nullptr);
 
 // build_part_shape keeps each shape, less what the area decides (fit, position
 // range, the part's record); a later call for the same polygons, turns,

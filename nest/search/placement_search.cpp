@@ -107,9 +107,9 @@ Result<std::shared_ptr<const PartShape>, NestError> build_kept_shape(const NestP
                                                                     const PreparedKey& key,
                                                                     const GrownRingsOnce& grown) {
   PreparedShapes& cache = prepared_shapes();
-  auto built = build_part_shape(part, turns, settings, &grown);
+  auto built = build_shared_part_shape(part, turns, settings, &grown);
   if (!built) return fail(built.error());
-  std::shared_ptr<const PartShape> shape = *built ? std::make_shared<const PartShape>(std::move(**built)) : nullptr;
+  std::shared_ptr<const PartShape> shape = std::move(*built);
   std::lock_guard lock(cache.mutex);
   // Built beside another thread's build of the same key, it is the same shape.
   if (!cache.map.find([&key](PreparedShapes::Map& map) { return map.find(key); })) cache.map.emplace(key, shape);

@@ -153,6 +153,62 @@ TEST(SlidePartner, PassingOverTheStepsShortOfContactFindsWhatTestingEveryStepFin
   EXPECT_EQ(compared, 224);
 }
 
+// A shape the rule turns down gets no slide search that would keep a pair:
+// every contact the search's slides find, over every side at both its steps,
+// makes a pair at least as large as the search turns down. Combs whose
+// teeth meet the copy's wherever it slides (the open combs of the benchmark,
+// quarter-turned too) are turned down; shapes that pair are not.
+TEST(PairsRuledOut, ShapesTurnedDownGetNoPairFromTheSlides) {
+  struct Case {
+    const char* what;
+    Polygon outline;
+    bool ruled_out;  // false: not asserted either way
+  };
+  auto turned = [](const Polygon& p) { return *turned_to_origin(p, 1); };
+  const Polygon open_comb = test::comb(1100, 260, 200, 50);
+  const Case cases[] = {
+      {"an open comb", open_comb, true},
+      {"an open comb, quarter-turned", turned(open_comb), true},
+      {"a short open comb", test::comb(800, 185, 150, 40), true},
+      {"a deep open comb", test::comb(1100, 260, 230, 50), true},
+      {"a comb of few wide notches", test::comb(1100, 260, 200, 6), false},
+      {"a comb of shallow notches", test::comb(820, 180, 45, 160), false},
+      {"a right trapezoid", kTrapezoid, false},
+      {"an L", ring({{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 60}, {0, 60}}), false},
+      {"a T", ring({{0, 40}, {30, 40}, {30, 0}, {50, 0}, {50, 40}, {80, 40}, {80, 60}, {0, 60}}), false},
+      {"stairs", ring({{0, 0}, {80, 0}, {80, 10}, {60, 10}, {60, 20}, {40, 20}, {40, 30}, {20, 30}, {20, 40},
+                       {0, 40}}), false},
+  };
+  const double s = 3.4;
+  int turned_down = 0;
+  for (const Case& c : cases) {
+    const PairSearch search = pair_search(c.outline, s, true);
+    const double w = search.width, h = search.height;
+    const bool out = pairs_ruled_out(search.shape, w, h, s);
+    if (c.ruled_out) {
+      EXPECT_TRUE(out) << c.what;
+    }
+    if (!out) continue;
+    ++turned_down;
+    const double limit = 0.8 * 2 * (s + w) * (s + h);
+    const double d = std::fmax(w, h) / 200;
+    for (int direction = 0; direction < 4; ++direction)
+      for (double step : {5 * d, d})
+        if (const auto found = slide_partner(search, -w, w, step, direction)) {
+          EXPECT_GE((s + found->width) * (s + found->height), limit) << c.what << " side " << direction;
+        }
+    auto layout = find_pair_layout(c.outline, s);
+    ASSERT_TRUE(layout) << c.what;
+    EXPECT_FALSE(layout->paired) << c.what;
+  }
+  EXPECT_GE(turned_down, 4);
+  // The trapezoid pairs, so nothing may turn it down.
+  const PairSearch trapezoid = pair_search(kTrapezoid, s, true);
+  EXPECT_FALSE(pairs_ruled_out(trapezoid.shape, trapezoid.width, trapezoid.height, s));
+  // Nor is anything proven without room for the spacing's reach.
+  EXPECT_FALSE(pairs_ruled_out(pair_search(open_comb, 0, true).shape, 1100, 260, 0));
+}
+
 TEST(ShapeKey, BitEqualShapesWithoutIdsOrSpacingFlags) {
   // Polygons refuse NaN vertices, so bit equality is shown on finite values.
   const double x_a = 3.0;

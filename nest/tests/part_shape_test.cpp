@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -187,6 +188,48 @@ const char* first_difference(const PartShape& a, const PartShape& b) {
       !same_bits(a.contact->sampling().samples, b.contact->sampling().samples))
     return "contact";
   return nullptr;
+}
+
+// The four orientations' bands and columns, however many of them a part's
+// orientations share, are those their own collision rings build, to the
+// bit: for shapes of many and few corners, coordinates at zero of either
+// sign and below it, built in either order, with and without a gap that
+// leaves the grown ring as made.
+TEST(BuildPartShape, EachOrientationsBandsAreItsOwnRingsToTheBit) {
+  std::vector<std::pair<const char*, Polygon>> shapes = {
+      {"hook", hooked_outline()},
+      {"comb", test::comb(1100, 260, 200, 50)},
+      {"L about the origin", test::ring({{-0.0, -0.0}, {40, -0.0}, {40, 10}, {0.0, 10}, {0.0, 30}, {-20, 30}, {-20, 0.0}})},
+      {"triangle", test::ring({{0, 0}, {7.25, -3.5}, {2, 9}})},
+  };
+  std::mt19937_64 rng(11);
+  for (int k = 0; k < 6; ++k) shapes.emplace_back("random", test::random_part(k, rng).outline->clone());
+  int derived = 0;
+  for (const auto& [what, outline] : shapes)
+    for (const double spacing : {3.4, 5e-10})
+      for (const bool backwards : {false, true}) {
+        const NestPart p = part(1, outline.clone());
+        const SearchSettings settings = area(4000, 4000, spacing, 0, spacing);
+        const GrownRingsOnce shared;
+        for (std::int32_t i = 0; i < 4; ++i) {
+          const std::int32_t turns = backwards ? 3 - i : i;
+          clear_area_free_shapes();
+          const auto shape = build_part_shape(p, turns, settings, &shared);
+          ASSERT_TRUE(shape && *shape) << what << " " << turns;
+          const PartShape& s = **shape;
+          EXPECT_TRUE(same_bits(s.collision_bands, EdgeBands::build(s.collision_points))) << what << " " << turns;
+          EXPECT_TRUE(same_bits(s.collision_columns, EdgeBands::build_transposed(s.collision_points)))
+              << what << " " << turns;
+          // Asked again once its frames are handed over, it builds them anew.
+          const auto again = shared.turned_bands(p, settings, s.collision_points, static_cast<unsigned>(turns));
+          if (!again) continue;
+          ++derived;
+          EXPECT_TRUE(same_bits(again->rows, s.collision_bands)) << what << " " << turns;
+          EXPECT_TRUE(same_bits(again->columns, s.collision_columns)) << what << " " << turns;
+        }
+      }
+  // The gap of 3.4 takes the shared builds, the tiny one its own.
+  EXPECT_EQ(derived, static_cast<int>(shapes.size()) * 2 * 4);
 }
 
 // A shape made once is copied for another area of the same spacing and

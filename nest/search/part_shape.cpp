@@ -353,23 +353,8 @@ void mirror_in_place(EdgeBands& bands) {
 }
 
 EdgeBands mirrored_bands(const EdgeBands& in) {
-  EdgeBands out;
-  out.edges.reserve(in.edges.size());
-  for (const Edge& e : in.edges)
-    out.edges.push_back({{0.0 - e.from.x, e.from.y + 0.0}, {0.0 - e.to.x, e.to.y + 0.0}});
-  out.starts = in.starts;
-  out.min_x = 0.0 - in.max_x;
-  out.max_x = 0.0 - in.min_x;
-  out.min_y = in.min_y + 0.0;
-  out.max_y = in.max_y + 0.0;
-  out.bands_per_unit = in.bands_per_unit;
-  const std::size_t count = in.band_min_x.size();
-  out.band_min_x.resize(count);
-  out.band_max_x.resize(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    out.band_min_x[k] = 0.0 - in.band_max_x[k];
-    out.band_max_x[k] = 0.0 - in.band_min_x[k];
-  }
+  EdgeBands out = in;
+  mirror_in_place(out);
   return out;
 }
 

@@ -526,6 +526,26 @@ std::vector<NestPart> two_groups_parts() {
   return parts;
 }
 
+// A nest of more than kLargeNestItems items, where plans run ahead only as
+// far as the plan loop will certainly look: plates wider than half the board
+// keep the plain pass off the fewest boards the area allows, so the plans
+// run (and are stopped once they cannot win), beside groups of triangles and
+// rectangles.
+std::vector<NestPart> large_nest_parts() {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> size(14, 40);
+  std::vector<NestPart> parts;
+  int id = 0;
+  for (int k = 0; k < 60; ++k) parts.push_back(part(id++, rect(0, 0, 165, 90)));
+  for (int g = 0; g < 6; ++g) {
+    const double w = size(rng), h = size(rng);
+    for (int k = 0; k < 85 + static_cast<int>(rng() % 10); ++k)
+      parts.push_back(part(id++, g % 2 == 0 ? test::ring({{0, 0}, {w, 0}, {0, h}}) : rect(0, 0, w, h)));
+  }
+  for (int k = 0; k < 20; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
+  return parts;
+}
+
 // The same layout to the last bit: the same parts, turns and positions on
 // the same boards, the same unplaced and grouped parts.
 void expect_same_layout(const PassResult& found, const PassResult& expected) {
@@ -552,7 +572,8 @@ void expect_same_layout(const PassResult& found, const PassResult& expected) {
 // thread the search started is joined when it returns. Rows: plans of one
 // group (started before the plain pass), several groups ordered by the last
 // board (after it, beside the blocks' pass), the instances' boards, two groups
-// where a plan wins, array blocks among random parts and keep-outs.
+// where a plan wins, a large nest (only the loop's own batch run ahead),
+// array blocks among random parts and keep-outs.
 TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
   std::vector<SearchRow> rows;
   {
@@ -567,6 +588,9 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
   ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::swim_instance, 1.0));
   const std::vector<NestPart> groups = two_groups_parts();
   rows.push_back({"two groups", groups, groups, {}, SearchSettings{100, 100, 2, 1, 2, 2}, {}});
+  const std::vector<NestPart> large = large_nest_parts();
+  ASSERT_GT(large.size(), kLargeNestItems);
+  rows.push_back({"a large nest", large, large, {}, SearchSettings{300, 300, 2, 1, 2, 2}, {}});
   {
     // The parts alone: the search makes its own blocks.
     const test::Request r = test::seeded_request(test::SetKind::Arrays, 3, 20);
@@ -603,45 +627,6 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
       }
       ASSERT_NO_FATAL_FAILURE(expect_same_layout(*found, *in_turn));
     }
-  }
-}
-
-// In a nest of more than kLargeNestItems items, plans run ahead only where
-// the plan loop will look at them, guessed from the layout it keeps: the
-// answer is still the one of every pass run in turn on one processor. The
-// plates wider than half the board keep the plain pass off the fewest boards
-// the area allows, so the plans run (and are stopped once they cannot win).
-TEST(NestSearch, ALargeNestsPlansRunAheadGiveTheLayoutOfPassesRunInTurn) {
-  std::mt19937_64 rng(23);
-  std::uniform_real_distribution<double> size(14, 40);
-  std::vector<NestPart> parts;
-  int id = 0;
-  // Awkward plates, wider than half the board: the area's bound on the
-  // boards is never reached, so the plans run.
-  for (int k = 0; k < 60; ++k) parts.push_back(part(id++, rect(0, 0, 165, 90)));
-  for (int g = 0; g < 6; ++g) {
-    const double w = size(rng), h = size(rng);
-    for (int k = 0; k < 85 + static_cast<int>(rng() % 10); ++k)
-      parts.push_back(part(id++, g % 2 == 0 ? test::ring({{0, 0}, {w, 0}, {0, h}}) : rect(0, 0, w, h)));
-  }
-  for (int k = 0; k < 20; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
-  ASSERT_GT(parts.size(), kLargeNestItems);
-  const SearchSettings settings{300, 300, 2, 1, 2, 2};
-  std::optional<PassResult> in_turn;
-  for (unsigned processors : {1u, 6u, 12u}) {
-    SCOPED_TRACE(std::to_string(processors) + " processors");
-    clear_nest_caches();
-    ScopedOverride pinned(set_nest_processor_count_override, processors);
-    const std::size_t threads_before = running_threads();
-    auto found = nest_search(parts, parts, {}, settings, {});
-    EXPECT_LE(running_threads(threads_before), threads_before);
-    pinned.change(std::nullopt);
-    ASSERT_TRUE(found);
-    if (!in_turn) {
-      in_turn = std::move(*found);
-      continue;
-    }
-    ASSERT_NO_FATAL_FAILURE(expect_same_layout(*found, *in_turn));
   }
 }
 

@@ -17,12 +17,17 @@ namespace kolvo::app {
 namespace {
 
 // Eight arenas a core would be the C library's own choice, and hold far more
-// free memory. One a processor the program may run on, and at least four (the
-// nest's threads, the blocking pool), so that the threads of parallel work,
-// as many as the processors, seldom share one: threads sharing an arena wait
-// on its lock, and an open of a thousand texts on fifteen processors then
-// cost four times its processor time on one.
+// free memory. Two a processor the program may run on, and at least four (the
+// nest's threads, the blocking pool): the budget's workers are one a
+// processor, and as many threads again run beside them (the callers working
+// with their workers, the nest's and the blocking pool's threads, the
+// server's), so threads running at once seldom share an arena. Threads
+// sharing one wait on its lock: an open of a thousand texts on fifteen
+// processors cost four times its processor time on one, and with one arena a
+// processor an open of 2,000 tags on six processors still cost a tenth more
+// than with two, for 6 to 19 MB less at an export's peak.
 constexpr unsigned kFewestArenas = 4;
+constexpr unsigned kArenasAProcessor = 2;
 // Blocks of a megabyte or more (sheet texts, meshes, images) are mapped
 // alone, never left behind in an arena.
 constexpr int kMappedFrom = 1 << 20;
@@ -46,7 +51,7 @@ void trim_if_holding_free() {
 
 void tune_allocator() {
 #if defined(__GLIBC__)
-  (void)mallopt(M_ARENA_MAX, static_cast<int>(std::min(std::max(kFewestArenas, processor_count()), 1024u)));
+  (void)mallopt(M_ARENA_MAX, static_cast<int>(std::min(std::max(kFewestArenas, kArenasAProcessor * processor_count()), 1024u)));
   (void)mallopt(M_MMAP_THRESHOLD, kMappedFrom);
   (void)mallopt(M_TOP_PAD, kTopPad);
 #endif

@@ -3,7 +3,7 @@
 // the C library's allocator gives each busy thread an arena of its own and
 // keeps what is freed in them: over a long session of edits the process
 // grew to three times its size after the first sheet while what it held
-// stayed near the same. So the arenas are one a processor (not the library's
+// stayed near the same. So the arenas are two a processor (not the library's
 // eight), large blocks are mapped on their own (and unmapped when freed), an
 // arena keeps a little free at its top for the next block rather than giving
 // it back at each free, and what the arenas hold free is handed back to the
@@ -15,7 +15,7 @@
 
 namespace kolvo::app {
 
-// The arenas (one a processor this process may run on, at least four), the
+// The arenas (two a processor this process may run on, at least four), the
 // mapping threshold and the top's padding; before any thread starts. Nothing
 // where the C library is not glibc.
 void tune_allocator();

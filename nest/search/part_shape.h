@@ -336,6 +336,15 @@ class GrownRingsOnce {
   };
   std::optional<Bands> turned_bands(const NestPart& part, const SearchSettings& settings, const Ring& points,
                                     unsigned turns) const;
+  // `points` (as turned_bands takes them) sorted by height (rising) or by x
+  // as std::sort orders them, the same to the bit as sorting `points`, where
+  // turned_bands would serve; else nothing. A quarter turn makes one
+  // orientation's x the next one's height, with the same comparisons, so
+  // sorting the corners by x, by height and by either reversed serves all
+  // eight sorts of the four orientations: the orientation that comes later
+  // (more turns) turns the earlier one's sort rather than sorting again.
+  std::optional<Ring> turned_sort(const NestPart& part, const SearchSettings& settings, const Ring& points,
+                                  unsigned turns, bool rising) const;
 
  private:
   // Frame `frame`'s bands for its one orientation that takes them as they
@@ -360,6 +369,15 @@ class GrownRingsOnce {
     EdgeBands bands;
   };
   mutable std::array<Frame, 3> frames_;
+  // By the key in the unturned ring's frame: height, x, height reversed, x
+  // reversed. Kept by its first use; taken by a later orientation's.
+  struct Sorted {
+    std::mutex mutex;
+    bool made = false;
+    unsigned turns = 0;  // of the orientation it was sorted for
+    Ring ring;
+  };
+  mutable std::array<Sorted, 4> sorts_;
 };
 
 // One orientation of the part; nothing when the turned outline does not fit

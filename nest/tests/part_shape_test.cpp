@@ -190,9 +190,9 @@ const char* first_difference(const PartShape& a, const PartShape& b) {
   return nullptr;
 }
 
-// The four orientations' bands and columns, however many of them a part's
-// orientations share, are those their own collision rings build, to the
-// bit: for shapes of many and few corners, coordinates at zero of either
+// The four orientations' bands, columns and sorted corners, however many of
+// them a part's orientations share, are those their own collision rings
+// build, to the bit: for shapes of many and few corners, coordinates at zero of either
 // sign and below it, built in either order, with and without a gap that
 // leaves the grown ring as made.
 TEST(BuildPartShape, EachOrientationsBandsAreItsOwnRingsToTheBit) {
@@ -220,6 +220,12 @@ TEST(BuildPartShape, EachOrientationsBandsAreItsOwnRingsToTheBit) {
           EXPECT_TRUE(same_bits(s.collision_bands, EdgeBands::build(s.collision_points))) << what << " " << turns;
           EXPECT_TRUE(same_bits(s.collision_columns, EdgeBands::build_transposed(s.collision_points)))
               << what << " " << turns;
+          // So are its corners sorted by height and by x, ties in std::sort's order.
+          Ring rising = s.collision_points, leftmost = s.collision_points;
+          std::sort(rising.begin(), rising.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
+          std::sort(leftmost.begin(), leftmost.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+          EXPECT_TRUE(same_bits(s.collision_rising, rising)) << what << " " << turns;
+          EXPECT_TRUE(same_bits(s.collision_leftmost, leftmost)) << what << " " << turns;
           // Asked again once its frames are handed over, it builds them anew.
           const auto again = shared.turned_bands(p, settings, s.collision_points, static_cast<unsigned>(turns));
           if (!again) continue;

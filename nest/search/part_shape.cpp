@@ -532,8 +532,22 @@ Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSett
   return out;
 }
 
+namespace {
+
+std::optional<GrownRings> kept_grown_rings(const NestPart& part, const SearchSettings& settings);
+void keep_grown_rings(const NestPart& part, const SearchSettings& settings, const GrownRings& rings);
+
+}  // namespace
+
 const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part, const SearchSettings& settings) const {
-  std::call_once(made_, [&] { rings_.emplace(grown_rings(part, settings)); });
+  std::call_once(made_, [&] {
+    if (std::optional<GrownRings> kept = kept_grown_rings(part, settings)) {
+      rings_.emplace(std::move(*kept));
+      return;
+    }
+    rings_.emplace(grown_rings(part, settings));
+    if (*rings_) keep_grown_rings(part, settings, **rings_);
+  });
   return *rings_;
 }
 
@@ -654,12 +668,69 @@ struct OwnOutlineCores {
   // copies of a part hold equal outlines, not one).
   std::unordered_multimap<std::uint64_t, std::pair<std::shared_ptr<const Polygon>, std::shared_ptr<const OutlineCore>>>
       map;
-  std::size_t bytes = 0;
+  // The outlines' grown rings (grown_rings), by the same digest, for the
+  // spacing and in-hole clearance they were grown by: an orientation first
+  // wanted by a later pass (the block pass's strip takes quarter turns a
+  // board may not) finds its part's offset made, not made again.
+  struct Grown {
+    std::shared_ptr<const Polygon> outline;
+    std::uint64_t spacing = 0;
+    std::uint64_t in_hole = 0;
+    GrownRings rings;
+  };
+  std::unordered_multimap<std::uint64_t, Grown> grown;
+  std::size_t bytes = 0;        // the rings of the cores' map
+  std::size_t grown_bytes = 0;  // the grown rings, bounded apart so that they never empty the cores
 };
 
 OwnOutlineCores& own_outline_cores() {
   static OwnOutlineCores cores;
   return cores;
+}
+
+// The grown entry for the part's outline and the settings grown_rings reads,
+// or null. Lock held.
+const OwnOutlineCores::Grown* grown_entry(OwnOutlineCores& store, std::uint64_t digest, const NestPart& part,
+                                          std::uint64_t spacing, std::uint64_t in_hole) {
+  const auto [from, to] = store.grown.equal_range(digest);
+  for (auto it = from; it != to; ++it) {
+    const OwnOutlineCores::Grown& g = it->second;
+    if (g.spacing == spacing && g.in_hole == in_hole &&
+        (g.outline == part.outline || part::bit_equal(*g.outline, *part.outline)))
+      return &g;
+  }
+  return nullptr;
+}
+
+// The settings grown_rings reads.
+std::pair<std::uint64_t, std::uint64_t> grown_settings(const SearchSettings& settings) {
+  return {std::bit_cast<std::uint64_t>(settings.spacing), std::bit_cast<std::uint64_t>(settings.in_hole_clearance)};
+}
+
+std::optional<GrownRings> kept_grown_rings(const NestPart& part, const SearchSettings& settings) {
+  if (!part.outline) return std::nullopt;
+  OwnOutlineCores& store = own_outline_cores();
+  const std::uint64_t digest = part_digests(part).vertices;
+  const auto [spacing, in_hole] = grown_settings(settings);
+  std::lock_guard lock(store.mutex);
+  if (const OwnOutlineCores::Grown* g = grown_entry(store, digest, part, spacing, in_hole)) return g->rings;
+  return std::nullopt;
+}
+
+void keep_grown_rings(const NestPart& part, const SearchSettings& settings, const GrownRings& rings) {
+  if (!part.outline) return;
+  OwnOutlineCores& store = own_outline_cores();
+  const std::uint64_t digest = part_digests(part).vertices;
+  const auto [spacing, in_hole] = grown_settings(settings);
+  const std::size_t bytes = ring_bytes(rings.collision) + ring_bytes(rings.in_hole);
+  std::lock_guard lock(store.mutex);
+  if (grown_entry(store, digest, part, spacing, in_hole)) return;  // grown beside another caller's
+  if (store.grown_bytes + bytes > kOwnOutlineCoreBytes) {
+    store.grown.clear();
+    store.grown_bytes = 0;
+  }
+  store.grown.emplace(digest, OwnOutlineCores::Grown{part.outline, spacing, in_hole, rings});
+  store.grown_bytes += bytes;
 }
 
 }  // namespace
@@ -699,7 +770,9 @@ void clear_own_outline_cores() {
   OwnOutlineCores& store = own_outline_cores();
   std::lock_guard lock(store.mutex);
   store.map.clear();
+  store.grown.clear();
   store.bytes = 0;
+  store.grown_bytes = 0;
 }
 
 const Bounds& GrownRingsOnce::outline_core(const NestPart& part) const {

@@ -294,9 +294,11 @@ Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSett
 // The part's outline ring in its own frame (unturned) and its core (found on
 // first use), one for every caller with the same outline to the bit until
 // clear_own_outline_cores: each orientation's shape and each copy placed
-// through a pair or block carry this one core. At most kOwnOutlineCoreBytes
-// of rings, emptied when that would be passed. Null where the outline has no
-// ring.
+// through a pair or block carry this one core. The same store keeps each
+// outline's grown rings (GrownRingsOnce::rings) for the spacing and in-hole
+// clearance grown by, so a pass after the first finds them made. At most
+// kOwnOutlineCoreBytes of outline rings, and as much of grown rings, each
+// emptied when that would be passed. Null where the outline has no ring.
 std::shared_ptr<const OutlineCore> own_outline_core(const NestPart& part);
 void clear_own_outline_cores();
 inline constexpr std::size_t kOwnOutlineCoreBytes = std::size_t{16} << 20;
@@ -305,7 +307,9 @@ inline constexpr std::size_t kOwnOutlineCoreBytes = std::size_t{16} << 20;
 // orientations.
 class GrownRingsOnce {
  public:
-  // Every call passes the same part and settings.
+  // Every call passes the same part and settings. Taken from the rings an
+  // earlier GrownRingsOnce of the same outline and settings grew (kept with
+  // own_outline_core's), else grown here and kept.
   const Result<GrownRings, NestError>& rings(const NestPart& part, const SearchSettings& settings) const;
   // own_outline_core's core, taken by the first call of any thread, so that
   // a part's four orientations share one search for it (the search's

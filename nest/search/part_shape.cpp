@@ -219,17 +219,30 @@ EdgeBands EdgeBands::build(const Ring& points) {
   // Each edge's run of bands, counted first so that every band gets its room
   // in the one array, then the edges laid in, in ring order within each band.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs(n);
+  // A run adds one to each of its bands' counts: one up at its first band
+  // and one down past its last, summed over the bands, so that a long edge
+  // costs no more than a short one here.
   auto lay_runs = [&] {
     out.bands_per_unit = height > 0 ? static_cast<double>(count) / height : 0.0;
     out.starts.assign(count + 1, 0);
+    std::vector<std::uint32_t>& steps = out.starts;  // steps[k + 1]: runs from band k on, less those ended before it
+    std::vector<std::uint32_t> ends(count + 1, 0);   // ends[k]: runs whose last band is k - 1
     std::size_t listed = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const Point& p = points[i];
       const Point& q = points[i + 1 < n ? i + 1 : 0];
       const auto [lo, hi] = band_run(p, q, out.min_y, out.bands_per_unit, count);
       runs[i] = {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)};
-      for (std::size_t k = lo; k <= hi; ++k) ++out.starts[k + 1];
+      ++steps[lo + 1];
+      ++ends[hi + 1];
       listed += hi - lo + 1;
+    }
+    // Band k holds the runs begun at or before it and not ended before it.
+    std::uint32_t open = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      open += steps[k + 1];
+      open -= ends[k];
+      steps[k + 1] = open;
     }
     return listed;
   };
@@ -519,8 +532,22 @@ Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSett
   return out;
 }
 
+namespace {
+
+std::optional<GrownRings> kept_grown_rings(const NestPart& part, const SearchSettings& settings);
+void keep_grown_rings(const NestPart& part, const SearchSettings& settings, const GrownRings& rings);
+
+}  // namespace
+
 const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part, const SearchSettings& settings) const {
-  std::call_once(made_, [&] { rings_.emplace(grown_rings(part, settings)); });
+  std::call_once(made_, [&] {
+    if (std::optional<GrownRings> kept = kept_grown_rings(part, settings)) {
+      rings_.emplace(std::move(*kept));
+      return;
+    }
+    rings_.emplace(grown_rings(part, settings));
+    if (*rings_) keep_grown_rings(part, settings, **rings_);
+  });
   return *rings_;
 }
 
@@ -589,6 +616,50 @@ std::optional<GrownRingsOnce::Bands> GrownRingsOnce::turned_bands(const NestPart
   return out;
 }
 
+std::optional<Ring> GrownRingsOnce::turned_sort(const NestPart& part, const SearchSettings& settings,
+                                                const Ring& points, unsigned turns, bool rising) const {
+  if (!(settings.spacing > kTouchSlack)) return std::nullopt;
+  const Result<GrownRings, NestError>& grown = rings(part, settings);
+  if (!grown) return std::nullopt;
+  std::call_once(finite_checked_, [&] {
+    finite_ = std::all_of(grown->collision.begin(), grown->collision.end(),
+                          [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+  });
+  if (!finite_) return std::nullopt;
+  turns &= 3;
+  // The ring turned t times sorted by height orders it as the unturned
+  // ring's key t (height, x, -height, -x); by x, as key t + 1: a turn takes
+  // (x, y) to (0.0 - y, x + 0.0), whose comparisons are those of x before.
+  Sorted& slot = sorts_[(turns + (rising ? 0u : 1u)) & 3];
+  auto sorted_here = [&] {
+    Ring out = points;
+    if (rising) {
+      std::sort(out.begin(), out.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
+    } else {
+      std::sort(out.begin(), out.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+    }
+    return out;
+  };
+  std::unique_lock lock(slot.mutex);
+  // Only forward: the ring turned u times is the ring turned t times turned
+  // u - t times more, operation for operation, so the earlier sort turned
+  // is the later one's, zeros' signs included; and as the comparisons agree,
+  // so does std::sort's order among equal keys.
+  if (slot.made && slot.turns < turns) {
+    Ring earlier = std::move(slot.ring);
+    const unsigned more = turns - slot.turns;
+    slot.made = false;
+    lock.unlock();
+    return turned_ring(std::move(earlier), more);
+  }
+  if (slot.made) return sorted_here();
+  Ring out = sorted_here();
+  slot.ring = out;
+  slot.turns = turns;
+  slot.made = true;
+  return out;
+}
+
 namespace {
 
 struct OwnOutlineCores {
@@ -597,12 +668,69 @@ struct OwnOutlineCores {
   // copies of a part hold equal outlines, not one).
   std::unordered_multimap<std::uint64_t, std::pair<std::shared_ptr<const Polygon>, std::shared_ptr<const OutlineCore>>>
       map;
-  std::size_t bytes = 0;
+  // The outlines' grown rings (grown_rings), by the same digest, for the
+  // spacing and in-hole clearance they were grown by: an orientation first
+  // wanted by a later pass (the block pass's strip takes quarter turns a
+  // board may not) finds its part's offset made, not made again.
+  struct Grown {
+    std::shared_ptr<const Polygon> outline;
+    std::uint64_t spacing = 0;
+    std::uint64_t in_hole = 0;
+    GrownRings rings;
+  };
+  std::unordered_multimap<std::uint64_t, Grown> grown;
+  std::size_t bytes = 0;        // the rings of the cores' map
+  std::size_t grown_bytes = 0;  // the grown rings, bounded apart so that they never empty the cores
 };
 
 OwnOutlineCores& own_outline_cores() {
   static OwnOutlineCores cores;
   return cores;
+}
+
+// The grown entry for the part's outline and the settings grown_rings reads,
+// or null. Lock held.
+const OwnOutlineCores::Grown* grown_entry(OwnOutlineCores& store, std::uint64_t digest, const NestPart& part,
+                                          std::uint64_t spacing, std::uint64_t in_hole) {
+  const auto [from, to] = store.grown.equal_range(digest);
+  for (auto it = from; it != to; ++it) {
+    const OwnOutlineCores::Grown& g = it->second;
+    if (g.spacing == spacing && g.in_hole == in_hole &&
+        (g.outline == part.outline || part::bit_equal(*g.outline, *part.outline)))
+      return &g;
+  }
+  return nullptr;
+}
+
+// The settings grown_rings reads.
+std::pair<std::uint64_t, std::uint64_t> grown_settings(const SearchSettings& settings) {
+  return {std::bit_cast<std::uint64_t>(settings.spacing), std::bit_cast<std::uint64_t>(settings.in_hole_clearance)};
+}
+
+std::optional<GrownRings> kept_grown_rings(const NestPart& part, const SearchSettings& settings) {
+  if (!part.outline) return std::nullopt;
+  OwnOutlineCores& store = own_outline_cores();
+  const std::uint64_t digest = part_digests(part).vertices;
+  const auto [spacing, in_hole] = grown_settings(settings);
+  std::lock_guard lock(store.mutex);
+  if (const OwnOutlineCores::Grown* g = grown_entry(store, digest, part, spacing, in_hole)) return g->rings;
+  return std::nullopt;
+}
+
+void keep_grown_rings(const NestPart& part, const SearchSettings& settings, const GrownRings& rings) {
+  if (!part.outline) return;
+  OwnOutlineCores& store = own_outline_cores();
+  const std::uint64_t digest = part_digests(part).vertices;
+  const auto [spacing, in_hole] = grown_settings(settings);
+  const std::size_t bytes = ring_bytes(rings.collision) + ring_bytes(rings.in_hole);
+  std::lock_guard lock(store.mutex);
+  if (grown_entry(store, digest, part, spacing, in_hole)) return;  // grown beside another caller's
+  if (store.grown_bytes + bytes > kOwnOutlineCoreBytes) {
+    store.grown.clear();
+    store.grown_bytes = 0;
+  }
+  store.grown.emplace(digest, OwnOutlineCores::Grown{part.outline, spacing, in_hole, rings});
+  store.grown_bytes += bytes;
 }
 
 }  // namespace
@@ -642,7 +770,9 @@ void clear_own_outline_cores() {
   OwnOutlineCores& store = own_outline_cores();
   std::lock_guard lock(store.mutex);
   store.map.clear();
+  store.grown.clear();
   store.bytes = 0;
+  store.grown_bytes = 0;
 }
 
 const Bounds& GrownRingsOnce::outline_core(const NestPart& part) const {
@@ -931,14 +1061,27 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
     shape.collision_bands = EdgeBands::build(shape.collision_points);
     shape.collision_columns = EdgeBands::build_transposed(shape.collision_points);
   }
-  shape.collision_rising = shape.collision_points;
-  std::sort(shape.collision_rising.begin(), shape.collision_rising.end(),
-            [](const Point& a, const Point& b) { return a.y < b.y; });
+  // Orientations that share their offset share their sorts too.
+  std::optional<Ring> rising;
+  if (grown != nullptr) rising = grown->turned_sort(part, settings, shape.collision_points, quarter_turns, true);
+  if (rising) {
+    shape.collision_rising = std::move(*rising);
+  } else {
+    shape.collision_rising = shape.collision_points;
+    std::sort(shape.collision_rising.begin(), shape.collision_rising.end(),
+              [](const Point& a, const Point& b) { return a.y < b.y; });
+  }
   shape.rising_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                       [](const Point& p) { return std::isnan(p.y); });
-  shape.collision_leftmost = shape.collision_points;
-  std::sort(shape.collision_leftmost.begin(), shape.collision_leftmost.end(),
-            [](const Point& a, const Point& b) { return a.x < b.x; });
+  std::optional<Ring> leftmost;
+  if (grown != nullptr) leftmost = grown->turned_sort(part, settings, shape.collision_points, quarter_turns, false);
+  if (leftmost) {
+    shape.collision_leftmost = std::move(*leftmost);
+  } else {
+    shape.collision_leftmost = shape.collision_points;
+    std::sort(shape.collision_leftmost.begin(), shape.collision_leftmost.end(),
+              [](const Point& a, const Point& b) { return a.x < b.x; });
+  }
   shape.leftmost_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                         [](const Point& p) { return std::isnan(p.x); });
   // Where the gap leaves the grown ring as made, each orientation's core is

@@ -294,9 +294,11 @@ Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSett
 // The part's outline ring in its own frame (unturned) and its core (found on
 // first use), one for every caller with the same outline to the bit until
 // clear_own_outline_cores: each orientation's shape and each copy placed
-// through a pair or block carry this one core. At most kOwnOutlineCoreBytes
-// of rings, emptied when that would be passed. Null where the outline has no
-// ring.
+// through a pair or block carry this one core. The same store keeps each
+// outline's grown rings (GrownRingsOnce::rings) for the spacing and in-hole
+// clearance grown by, so a pass after the first finds them made. At most
+// kOwnOutlineCoreBytes of outline rings, and as much of grown rings, each
+// emptied when that would be passed. Null where the outline has no ring.
 std::shared_ptr<const OutlineCore> own_outline_core(const NestPart& part);
 void clear_own_outline_cores();
 inline constexpr std::size_t kOwnOutlineCoreBytes = std::size_t{16} << 20;
@@ -305,7 +307,9 @@ inline constexpr std::size_t kOwnOutlineCoreBytes = std::size_t{16} << 20;
 // orientations.
 class GrownRingsOnce {
  public:
-  // Every call passes the same part and settings.
+  // Every call passes the same part and settings. Taken from the rings an
+  // earlier GrownRingsOnce of the same outline and settings grew (kept with
+  // own_outline_core's), else grown here and kept.
   const Result<GrownRings, NestError>& rings(const NestPart& part, const SearchSettings& settings) const;
   // own_outline_core's core, taken by the first call of any thread, so that
   // a part's four orientations share one search for it (the search's
@@ -336,6 +340,15 @@ class GrownRingsOnce {
   };
   std::optional<Bands> turned_bands(const NestPart& part, const SearchSettings& settings, const Ring& points,
                                     unsigned turns) const;
+  // `points` (as turned_bands takes them) sorted by height (rising) or by x
+  // as std::sort orders them, the same to the bit as sorting `points`, where
+  // turned_bands would serve; else nothing. A quarter turn makes one
+  // orientation's x the next one's height, with the same comparisons, so
+  // sorting the corners by x, by height and by either reversed serves all
+  // eight sorts of the four orientations: the orientation that comes later
+  // (more turns) turns the earlier one's sort rather than sorting again.
+  std::optional<Ring> turned_sort(const NestPart& part, const SearchSettings& settings, const Ring& points,
+                                  unsigned turns, bool rising) const;
 
  private:
   // Frame `frame`'s bands for its one orientation that takes them as they
@@ -360,6 +373,15 @@ class GrownRingsOnce {
     EdgeBands bands;
   };
   mutable std::array<Frame, 3> frames_;
+  // By the key in the unturned ring's frame: height, x, height reversed, x
+  // reversed. Kept by its first use; taken by a later orientation's.
+  struct Sorted {
+    std::mutex mutex;
+    bool made = false;
+    unsigned turns = 0;  // of the orientation it was sorted for
+    Ring ring;
+  };
+  mutable std::array<Sorted, 4> sorts_;
 };
 
 // One orientation of the part; nothing when the turned outline does not fit

@@ -151,6 +151,47 @@ template <class T>
 bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
+
+// A part's grown rings, kept from an earlier GrownRingsOnce, are the rings
+// grown anew for that outline and those settings, to the bit: after rings
+// grown for the same outline at another spacing or in-hole clearance, for a
+// copy of the outline, for another outline, and after the store is emptied.
+TEST(GrownRingsOnce, KeptRingsAreThoseGrownAnew) {
+  const NestPart hook = part(1, hooked_outline());
+  const NestPart hook_copy = part(2, hooked_outline());
+  const NestPart comb = part(3, test::comb(300, 80, 60, 40));
+  struct Case {
+    const char* what;
+    NestPart first;
+    SearchSettings first_settings;
+    NestPart then;
+    SearchSettings then_settings;
+    bool clear_between;
+  };
+  const Case cases[] = {
+      {"same outline and settings", hook, area(400, 300, 3, 5, 1), hook, area(400, 300, 3, 5, 1), false},
+      {"another area only", hook, area(400, 300, 3, 5, 1), hook, area(900, 700, 3, 0, 1), false},
+      {"another spacing", hook, area(400, 300, 3, 5, 1), hook, area(400, 300, 2, 5, 1), false},
+      {"another in-hole clearance", hook, area(400, 300, 3, 5, 1), hook, area(400, 300, 3, 5, 2), false},
+      {"in-hole clearance that of the spacing", hook, area(400, 300, 3, 5, 1), hook, area(400, 300, 3, 5, 3), false},
+      {"a copy of the outline", hook, area(400, 300, 3, 5, 1), hook_copy, area(400, 300, 3, 5, 1), false},
+      {"another outline", comb, area(400, 300, 3, 5, 1), hook, area(400, 300, 3, 5, 1), false},
+      {"emptied between", hook, area(400, 300, 3, 5, 1), hook, area(400, 300, 3, 5, 1), true},
+  };
+  for (const Case& c : cases) {
+    clear_own_outline_cores();
+    const GrownRingsOnce first;
+    ASSERT_TRUE(first.rings(c.first, c.first_settings)) << c.what;
+    if (c.clear_between) clear_own_outline_cores();
+    const GrownRingsOnce then;
+    const auto& got = then.rings(c.then, c.then_settings);
+    const auto want = grown_rings(c.then, c.then_settings);
+    ASSERT_TRUE(got && want) << c.what;
+    EXPECT_TRUE(same_bits(got->collision, want->collision)) << c.what;
+    EXPECT_TRUE(same_bits(got->in_hole, want->in_hole)) << c.what;
+  }
+  clear_own_outline_cores();
+}
 bool same_bits(const Bounds& a, const Bounds& b) { return std::memcmp(&a, &b, sizeof(Bounds)) == 0; }
 bool same_bits(const EdgeBands& a, const EdgeBands& b) {
   return same_bits(a.edges, b.edges) && a.starts == b.starts && same_bits(a.band_min_x, b.band_min_x) &&
@@ -190,9 +231,9 @@ const char* first_difference(const PartShape& a, const PartShape& b) {
   return nullptr;
 }
 
-// The four orientations' bands and columns, however many of them a part's
-// orientations share, are those their own collision rings build, to the
-// bit: for shapes of many and few corners, coordinates at zero of either
+// The four orientations' bands, columns and sorted corners, however many of
+// them a part's orientations share, are those their own collision rings
+// build, to the bit: for shapes of many and few corners, coordinates at zero of either
 // sign and below it, built in either order, with and without a gap that
 // leaves the grown ring as made.
 TEST(BuildPartShape, EachOrientationsBandsAreItsOwnRingsToTheBit) {
@@ -220,6 +261,12 @@ TEST(BuildPartShape, EachOrientationsBandsAreItsOwnRingsToTheBit) {
           EXPECT_TRUE(same_bits(s.collision_bands, EdgeBands::build(s.collision_points))) << what << " " << turns;
           EXPECT_TRUE(same_bits(s.collision_columns, EdgeBands::build_transposed(s.collision_points)))
               << what << " " << turns;
+          // So are its corners sorted by height and by x, ties in std::sort's order.
+          Ring rising = s.collision_points, leftmost = s.collision_points;
+          std::sort(rising.begin(), rising.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
+          std::sort(leftmost.begin(), leftmost.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+          EXPECT_TRUE(same_bits(s.collision_rising, rising)) << what << " " << turns;
+          EXPECT_TRUE(same_bits(s.collision_leftmost, leftmost)) << what << " " << turns;
           // Asked again once its frames are handed over, it builds them anew.
           const auto again = shared.turned_bands(p, settings, s.collision_points, static_cast<unsigned>(turns));
           if (!again) continue;

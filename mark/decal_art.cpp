@@ -46,7 +46,7 @@ Result<SharedArt> text_art(std::string_view font_name, std::string_view payload)
   const LineFont& line_font = **font;
   TextWork work;
   KOLVO_TRY(std::vector<GlyphGroup> strokes, stroke_text_within(line_font, payload, 0.0, 1.0, 1.0, work));
-  ArtRecord art = flatten_glyph_paths(strokes);
+  ArtRecord art = flatten_glyph_paths(std::move(strokes));
   const double unit = 1.0 / line_font.cap_height;
   double advance = 0.0;
   auto add = [&](std::uint32_t code_unit) {

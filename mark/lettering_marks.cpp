@@ -82,7 +82,7 @@ Result<PartGeometry> build_text_line(EvalScope& scope, PartGeometry part, const 
   TextWork work;
   KOLVO_TRY(std::vector<GlyphGroup> glyphs,
             stroke_text_within(*font, text, at[0] - width / 2, at[1], line.height(), work));
-  return add_part_art(flatten_glyph_paths(glyphs), std::move(part), "text", "");
+  return add_part_art(flatten_glyph_paths(std::move(glyphs)), std::move(part), "text", "");
 }
 
 // The declared text list of the product's parameter `name`, or none.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "mark_base/line_font.h"
 #include "mark_base/art_transform.h"
@@ -160,7 +161,7 @@ Result<ArtRecord> stroke_text_lines(const StrokeTextBlock& block, double x, doub
     const double width = line_text_width(font, block.lines[i], block.height, 1.0);
     KOLVO_TRY(std::vector<GlyphGroup> strokes, stroke_text_within(font, block.lines[i], x - width / 2.0,
                                                                   y - line_drop(block, i), block.height, work));
-    ArtRecord line = flatten_glyph_paths(strokes);
+    ArtRecord line = flatten_glyph_paths(std::move(strokes));
     result = append_path_set(result, line);
   }
   return result;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "base/cancellation.h"
 #include "base/unicode.h"
@@ -257,14 +258,44 @@ std::vector<geometry::Path> stroke_text_paths(const LineFont& font, std::string_
   return paths;
 }
 
+namespace {
+
+// Both lists at their final size at once: a text of a hundred letters has a
+// few hundred paths, and each list grown path by path was allocated anew
+// eight or nine times over.
+void reserve_paths(ArtRecord& art, const std::vector<GlyphGroup>& groups) {
+  std::size_t paths = 0;
+  for (const GlyphGroup& group : groups) paths += group.size();
+  art.paths.reserve(paths);
+  art.path_tokens.reserve(paths);
+}
+
+std::int32_t group_token(std::size_t g) {
+  constexpr std::size_t kMaxToken = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(g < kMaxToken ? g : kMaxToken);
+}
+
+}  // namespace
+
 ArtRecord flatten_glyph_paths(const std::vector<GlyphGroup>& groups) {
   ArtRecord art;
-  constexpr std::size_t kMaxToken = std::numeric_limits<std::int32_t>::max();
+  reserve_paths(art, groups);
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    const auto token = static_cast<std::int32_t>(g < kMaxToken ? g : kMaxToken);
     for (const geometry::Path& path : groups[g]) {
       art.paths.push_back(path);
-      art.path_tokens.push_back(token);
+      art.path_tokens.push_back(group_token(g));
+    }
+  }
+  return art;
+}
+
+ArtRecord flatten_glyph_paths(std::vector<GlyphGroup>&& groups) {
+  ArtRecord art;
+  reserve_paths(art, groups);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (geometry::Path& path : groups[g]) {
+      art.paths.push_back(std::move(path));
+      art.path_tokens.push_back(group_token(g));
     }
   }
   return art;

@@ -98,6 +98,8 @@ std::vector<std::vector<geometry::Point>> chain_strokes(const std::vector<std::v
 // All groups' paths in order, each path's token the number of its group
 // (saturating at 2^31 - 1); polygons and areas empty.
 ArtRecord flatten_glyph_paths(const std::vector<GlyphGroup>& groups);
+// The same, the paths moved out of `groups` rather than copied.
+ArtRecord flatten_glyph_paths(std::vector<GlyphGroup>&& groups);
 
 // Millimetres: the sum over UTF-16 units of advance x scale x height /
 // cap_height, term by term in that order, so every caller gets the same last bit.

@@ -260,6 +260,20 @@ TEST(FlattenGlyphPaths, TokenPerDrawnGlyph) {
   }
 }
 
+// The list the letters are moved out of is the list they are copied from,
+// path for path and token for token, whatever the text.
+TEST(FlattenGlyphPaths, MovedFromTheGroupsIsCopiedFromThem) {
+  for (const char* text : {"", " ", "A", "A B", "0123 THE QUICK BROWN FOX", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"}) {
+    const std::vector<GlyphGroup> groups = stroke_text(line_font(), text, 3, 7, 5);
+    std::vector<GlyphGroup> moved = groups;
+    const ArtRecord copied = flatten_glyph_paths(groups);
+    EXPECT_EQ(flatten_glyph_paths(std::move(moved)), copied) << text;
+    std::size_t paths = 0;
+    for (const GlyphGroup& group : groups) paths += group.size();
+    EXPECT_EQ(copied.paths.size(), paths) << text;
+  }
+}
+
 TEST(StrokeTextPaths, GlyphsInTextOrderAsOneList) {
   // Three glyphs of two strokes each that do not meet, so none are chained.
   LineFont f;

@@ -616,6 +616,21 @@ std::optional<GrownRingsOnce::Bands> GrownRingsOnce::turned_bands(const NestPart
   return out;
 }
 
+namespace {
+
+// The corners by height (rising) or by x, as std::sort orders them.
+Ring sorted_corners(const Ring& points, bool rising) {
+  Ring out = points;
+  if (rising) {
+    std::sort(out.begin(), out.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
+  } else {
+    std::sort(out.begin(), out.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<Ring> GrownRingsOnce::turned_sort(const NestPart& part, const SearchSettings& settings,
                                                 const Ring& points, unsigned turns, bool rising) const {
   if (!(settings.spacing > kTouchSlack)) return std::nullopt;
@@ -631,15 +646,7 @@ std::optional<Ring> GrownRingsOnce::turned_sort(const NestPart& part, const Sear
   // ring's key t (height, x, -height, -x); by x, as key t + 1: a turn takes
   // (x, y) to (0.0 - y, x + 0.0), whose comparisons are those of x before.
   Sorted& slot = sorts_[(turns + (rising ? 0u : 1u)) & 3];
-  auto sorted_here = [&] {
-    Ring out = points;
-    if (rising) {
-      std::sort(out.begin(), out.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
-    } else {
-      std::sort(out.begin(), out.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
-    }
-    return out;
-  };
+  auto sorted_here = [&] { return sorted_corners(points, rising); };
   std::unique_lock lock(slot.mutex);
   // Only forward: the ring turned u times is the ring turned t times turned
   // u - t times more, operation for operation, so the earlier sort turned
@@ -1062,26 +1069,15 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
     shape.collision_columns = EdgeBands::build_transposed(shape.collision_points);
   }
   // Orientations that share their offset share their sorts too.
-  std::optional<Ring> rising;
-  if (grown != nullptr) rising = grown->turned_sort(part, settings, shape.collision_points, quarter_turns, true);
-  if (rising) {
-    shape.collision_rising = std::move(*rising);
-  } else {
-    shape.collision_rising = shape.collision_points;
-    std::sort(shape.collision_rising.begin(), shape.collision_rising.end(),
-              [](const Point& a, const Point& b) { return a.y < b.y; });
-  }
+  const auto sorted = [&](bool rising) {
+    std::optional<Ring> shared;
+    if (grown != nullptr) shared = grown->turned_sort(part, settings, shape.collision_points, quarter_turns, rising);
+    return shared ? std::move(*shared) : sorted_corners(shape.collision_points, rising);
+  };
+  shape.collision_rising = sorted(true);
   shape.rising_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                       [](const Point& p) { return std::isnan(p.y); });
-  std::optional<Ring> leftmost;
-  if (grown != nullptr) leftmost = grown->turned_sort(part, settings, shape.collision_points, quarter_turns, false);
-  if (leftmost) {
-    shape.collision_leftmost = std::move(*leftmost);
-  } else {
-    shape.collision_leftmost = shape.collision_points;
-    std::sort(shape.collision_leftmost.begin(), shape.collision_leftmost.end(),
-              [](const Point& a, const Point& b) { return a.x < b.x; });
-  }
+  shape.collision_leftmost = sorted(false);
   shape.leftmost_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                         [](const Point& p) { return std::isnan(p.x); });
   // Where the gap leaves the grown ring as made, each orientation's core is

@@ -44,6 +44,17 @@ class OrderedMap {
     return found == index_.end() ? nullptr : &entries_[found->second].second;
   }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
+  // The others keep their order. False when absent.
+  bool erase(std::string_view key) {
+    auto found = index_.find(std::string(key));
+    if (found == index_.end()) return false;
+    const std::size_t at = found->second;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    index_.erase(found);
+    for (auto& [name, position] : index_)
+      if (position > at) --position;
+    return true;
+  }
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }

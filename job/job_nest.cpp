@@ -279,7 +279,8 @@ Result<JobNest, NestError> run_job_nest(const JobNestInput& input, const SheetLa
 }
 
 Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const SheetLayout& sheet,
-                                                const JobNest* previous, const LeadingWarnings& leading) {
+                                                const JobNest* previous, const LeadingWarnings& leading,
+                                                const StoredNest* stored) {
   auto parts = sheet_nest_parts(input.parts, sheet);
   if (!parts) return nest::fail(parts.error());
 
@@ -288,11 +289,20 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
   // Without a nest run of its own (reused, or only the changed pieces placed
   // again), the run still reports its stage as done.
   bool without_nest_run = reuse;
+  bool kept_over_edits = reuse && previous->kept_over_edits;
   OrderNestResult layout;
+  std::optional<OrderNestResult> restored;
+  if (!reuse && stored != nullptr) {
+    KOLVO_TRY(restored, restore_stored_layout(key, *stored, order_nest_options(sheet)));
+  }
   if (reuse) {
     layout.boards = previous->boards;
     layout.unplaced = previous->unplaced;
     layout.order_blocks = previous->order_blocks;
+  } else if (restored) {
+    layout = std::move(*restored);
+    without_nest_run = true;
+    kept_over_edits = true;
   } else {
     // Why only on the same sheet: PlacementMemory::set_carrying.
     const NestKey* before = previous != nullptr ? std::get_if<NestKey>(&previous->key) : nullptr;
@@ -324,6 +334,7 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
       if (!*moved) return nest::fail(moved->error());
       layout = std::move(**moved);
       without_nest_run = true;
+      kept_over_edits = true;
     } else {
       Nested nested = ahead ? ahead->result(kHeldProgressEvery, [&] { held.pass_on(input.progress.get()); })
                             : nest_with_progress(input, *parts, sheet, nest_stage_reporter(input.progress));
@@ -347,8 +358,10 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
   for (std::string& w : unmarked_piece_warnings(marks->unmarked_pieces)) warnings.push_back(std::move(w));
   for (std::string& w : marks->label_warnings) warnings.push_back(std::move(w));
 
-  return assemble_job_nest(input.parts, std::move(layout), sheet, input.label_text, std::move(marks->board_marks),
-                           std::move(warnings), std::move(key));
+  JobNest nested = assemble_job_nest(input.parts, std::move(layout), sheet, input.label_text,
+                                     std::move(marks->board_marks), std::move(warnings), std::move(key));
+  nested.kept_over_edits = kept_over_edits;
+  return nested;
 }
 
 }  // namespace kolvo::job

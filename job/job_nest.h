@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "job/job_nest_records.h"
 #include "job/order_records.h"
+#include "job/stored_nest.h"
 #include "nest/nest_error.h"
 #include "nest/progress.h"
 #include "nest/records.h"
@@ -27,9 +28,11 @@ namespace kolvo::job {
 using LeadingWarnings = std::function<Result<std::vector<std::string>, nest::NestError>()>;
 
 // As run_job_nest, the leading warnings asked of `leading` once the layout and
-// its marks are made.
+// its marks are made. Where the previous nest's key does not hold, a `stored`
+// layout that holds (restore_stored_layout) is the layout, no nest run.
 Result<JobNest, nest::NestError> run_job_nest_leading(const JobNestInput& input, const SheetLayout& sheet,
-                                                      const JobNest* previous, const LeadingWarnings& leading);
+                                                      const JobNest* previous, const LeadingWarnings& leading,
+                                                      const StoredNest* stored = nullptr);
 
 // `warnings` (the caller's) lead the result's. Runs on the calling thread under
 // its cancellation token; the thread's progress context is replaced for the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/parallel_map.h"
+#include "job/built_job.h"
 #include "job/job_nest.h"
 #include "job/order_nest.h"
 #include "job/place_one_part.h"
@@ -484,6 +485,69 @@ bool same_sheet(const NestKey& a, const NestKey& b) { return same_board(a, b) &&
 bool renest_may_need_fewer_boards(const NestKey& now, const JobNest& previous) {
   const std::optional<RenestPlan> plan = renest_plan(now, previous);
   return plan && may_need_fewer_boards(*plan, now, std::get<NestKey>(previous.key));
+}
+
+Result<std::optional<OrderNestResult>, NestError> restore_stored_layout(const NestKey& key, const StoredNest& stored,
+                                                                       const OrderNestOptions& options) {
+  using Restored = std::optional<OrderNestResult>;
+  // Only a plain nest's layout is ever the edits' (renest_moved_pieces).
+  if (stored.key != nest_key_digest(key) || key.has_pin_row || !plain_orders(key.part_orders) ||
+      stored.boards.size() > MAX_JOB_BOARDS)
+    return Restored{};
+  // Every piece once, on a board of the sheet's size or left off.
+  std::vector<bool> seen(key.parts.size(), false);
+  const auto take = [&](std::int64_t part) {
+    if (part < 0 || static_cast<std::uint64_t>(part) >= seen.size() || seen[static_cast<std::size_t>(part)])
+      return false;
+    seen[static_cast<std::size_t>(part)] = true;
+    return true;
+  };
+  for (const NestBoard& board : stored.boards) {
+    if (board.placements.empty() || board.size.width != options.board_width ||
+        board.size.length != options.board_length)
+      return Restored{};
+    for (const Placement& p : board.placements)
+      if (!take(p.part) || p.turns < 0 || p.turns > 3 || !std::isfinite(p.x) || !std::isfinite(p.y))
+        return Restored{};
+  }
+  for (const std::uint32_t i : stored.unplaced)
+    if (!take(i)) return Restored{};
+  if (std::find(seen.begin(), seen.end(), false) != seen.end()) return Restored{};
+
+  // Each piece clear of the board's edges and keep-outs and of the pieces
+  // placed before it on its board, by the search's own fit test, at half the
+  // spacings: the array pass spaces its cells by their cuts' own gap and by
+  // their exact outlines, where the fit test grows arcs a little outward, so
+  // a layout the nest made may stand a little closer than the test's full
+  // spacing; half of it still keeps every cut clear of every other piece.
+  // Boards stand alone, so they are judged side by side.
+  nest::SearchSettings settings =
+      nest::search_settings_of(nest_options_of(options, options.board_width, options.board_length));
+  if (std::isfinite(settings.spacing_b) && settings.spacing_b >= 0)
+    settings.spacing = std::fmin(settings.spacing, settings.spacing_b);
+  settings.spacing /= 2;
+  settings.in_hole_clearance /= 2;
+  auto judge = [&, memory = nest::installed_placement_memory()](const NestBoard& board) -> Result<bool, NestError> {
+    const nest::ScopedPlacementMemory same_memory(memory);
+    std::vector<KeptBoard> one{empty_board(options)};
+    for (const Placement& p : board.placements) {
+      KOLVO_TRY(bool placed, place_where_it_was(key.parts[static_cast<std::size_t>(p.part)], p, 0, one, settings));
+      if (!placed) return false;
+    }
+    return true;
+  };
+  auto judged = parallel_map(std::span<const NestBoard>(stored.boards), nest::nest_processor_count(), judge);
+  if (!judged) return fail(NestError::from_message(judged.error().message));
+  for (Result<bool, NestError>& holds : *judged) {
+    if (!holds) return fail(holds.error());
+    if (!*holds) return Restored{};
+  }
+  OrderNestResult layout;
+  layout.boards = stored.boards;
+  layout.unplaced = stored.unplaced;
+  std::sort(layout.unplaced.begin(), layout.unplaced.end());
+  layout.order_blocks.resize(layout.boards.size());
+  return Restored{std::move(layout)};
 }
 
 std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const NestKey& now, const JobNest& previous,

@@ -24,6 +24,7 @@
 #include "base/result.h"
 #include "job/job_nest_records.h"
 #include "job/order_records.h"
+#include "job/stored_nest.h"
 #include "nest/nest_error.h"
 
 namespace kolvo::job {
@@ -47,6 +48,16 @@ std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(cons
                                                                             const JobNest& previous,
                                                                             const OrderNestOptions& options,
                                                                             bool scratch_beside = false);
+
+// The stored layout as the nest's answer for `key`, where it was stored for
+// this key (its digest), the parts go to the plain nest, every piece stands
+// once on a board of the sheet's size or among those left off, and each one
+// fits where it stands among the pieces placed before it on its board, by the
+// search's own tests; none where any of that fails. A fit test's failure
+// (Cancelled included) is the result's.
+Result<std::optional<OrderNestResult>, nest::NestError> restore_stored_layout(const NestKey& key,
+                                                                              const StoredNest& stored,
+                                                                              const OrderNestOptions& options);
 
 // Whether both keys lay their pieces out on the same board (extents and
 // keep-outs) spaced alike (every spacing number and the pin row).

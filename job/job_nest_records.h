@@ -110,6 +110,10 @@ struct JobNest {
   std::vector<std::vector<document::BoardMark>> board_marks;  // per board
   std::vector<std::string> warnings;
   JobNestKey key;
+  // The layout is the edits' (only an edit's changed pieces were placed again,
+  // the rest kept where they stood, or it was so restored from the file): a
+  // nest from scratch would not give it again, so the file keeps it.
+  bool kept_over_edits = false;
 };
 
 // All taken over but the sheet and the label text, which are copied.

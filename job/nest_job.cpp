@@ -85,7 +85,7 @@ nest::NestError too_many_to_nest(std::size_t count, std::string_view stock) {
 }
 
 Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<ProgressSink> progress,
-                                          const JobNest* previous) {
+                                          const JobNest* previous, const StoredNest* stored) {
   if (job.pieces.size() > MAX_NEST_PIECES) return fail(too_many_to_nest(job.pieces.size(), job.stock_name));
   std::vector<PartOrder> orders = piece_labels(job.pieces, job.items);
   SheetSetup setup = sheet_setup(job.settings, orders);
@@ -132,7 +132,7 @@ Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<P
     return *asked;
   };
   Result<JobNest, nest::NestError> nested = run_with_token(&nest_token, [&] {
-    return run_job_nest_leading(input, *plan, previous, [&] { return leading_warnings(take()); });
+    return run_job_nest_leading(input, *plan, previous, [&] { return leading_warnings(take()); }, stored);
   });
   // A failure of the warnings is the answer whatever the nest gave.
   std::optional<Warnings>& warnings = take();

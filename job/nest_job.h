@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "job/built_job.h"
 #include "job/job_nest_records.h"
+#include "job/stored_nest.h"
 #include "nest/nest_error.h"
 
 namespace kolvo::job {
@@ -28,8 +29,11 @@ nest::NestError too_many_to_nest(std::size_t count, std::string_view stock);
 // The first failure unchanged: too_many_to_nest past MAX_NEST_PIECES, the
 // board plan's (no nest run, nothing reported), an item's warnings', or the
 // nest run's (Cancelled among them). `previous` is the stock's last result or
-// null; `progress` may be null. Runs on the calling thread under its token.
+// null; `progress` may be null; `stored`, the layout the design file kept for
+// the stock, is taken where the previous result's key does not hold and it
+// does.
+// Runs on the calling thread under its token.
 Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<ProgressSink> progress,
-                                          const JobNest* previous);
+                                          const JobNest* previous, const StoredNest* stored = nullptr);
 
 }  // namespace kolvo::job

@@ -7,9 +7,15 @@
 #include "nest/search/obstacle_list.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
+#include "nest/search/placement_key.h"
 #include "nest/search/placement_tests.h"
 
 namespace kolvo::nest {
+
+std::pair<std::uint64_t, std::uint64_t> part_shape_digest(const NestPart& part) {
+  const PlacementKey key = part_digest(part);
+  return {key.first, key.second};
+}
 
 Result<bool, NestError> fits_among_placed(const NestPart& part, std::int32_t turns, double x, double y,
                                           const std::vector<PlacedShape>& placed, const SearchSettings& settings) {

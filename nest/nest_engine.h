@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -91,6 +92,11 @@ Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& p
 // The search's own fit test, against obstacles from the calling thread's
 // placement memory: false where the turned outline does not fit the area at
 // all; a failure when turning or flattening the part fails.
+// Two 64-bit digests of the part's shape as the nest's stores key it (outline
+// and holes with their arcs, the quarter-turn flag; nest/search's
+// part_digest): the same on every machine and in every run.
+std::pair<std::uint64_t, std::uint64_t> part_shape_digest(const NestPart& part);
+
 Result<bool, NestError> fits_among_placed(const NestPart& part, std::int32_t turns, double x, double y,
                                           const std::vector<PlacedShape>& placed, const SearchSettings& settings);
 

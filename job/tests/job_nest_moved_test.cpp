@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <map>
@@ -15,6 +17,8 @@
 
 #include "base/parallel_map.h"
 #include "job/job_nest.h"
+#include "job/nest_job.h"
+#include "job/stored_nest.h"
 #include "job/tests/job_test_pieces.h"
 #include "mark_base/settings.h"
 #include "nest/nest_engine.h"
@@ -699,6 +703,205 @@ TEST(RenestMovedPieces, AnEditOfACountKeepsThePiecesStillThereAndNeverTakesMoreB
     }
     last = std::move(*again);
   }
+}
+
+// The nest run given a stored layout and no previous nest, as a design's
+// open gives it; `sink` records whether a nest ran.
+Result<JobNest, nest::NestError> nested_with_stored(const JobNestInput& input, const SheetLayout& sheet,
+                                                    const StoredNest& stored) {
+  return run_job_nest_leading(
+      input, sheet, nullptr, [] { return Result<std::vector<std::string>, nest::NestError>(std::vector<std::string>{}); },
+      &stored);
+}
+
+// The stored record as the file holds it: through the block's value and back.
+StoredNest through_the_file(const StoredNest& stored) {
+  const auto read = read_stored_nests(std::make_unique<document::ValueTree>(
+                                          stored_nests_value({{"stock-1", stored}}))
+                                          .get());
+  EXPECT_EQ(read.size(), 1u);
+  return read.empty() ? StoredNest{} : read.begin()->second;
+}
+
+// A layout the edits made is the one kind a nest from scratch would not give
+// again; through the file's block and back, it is the layout of the design
+// opened again, with no nest run, and stays the edits' (the next save keeps
+// it). A nest from scratch has no record. Edits of one piece, of a board's
+// pieces that a save empties, and among the catalog's holed and curved
+// pieces.
+TEST(StoredLayout, TheLayoutTheEditsMadeComesBackFromTheFile) {
+  struct Case {
+    const char* name;
+    SheetLayout sheet;
+    std::vector<part::JobPart> before, after;
+  };
+  const auto catalog_with = [](double base_w) {
+    return catalog_pieces_and_base({{"tray", 2u}, {"plate", 6u}, {"tag", 10u}, {"stackable_bin", 1u}}, base_w, 90, 1);
+  };
+  SheetLayout arrays = open_sheet();
+  arrays.array_gap = 0.3;
+  const auto strips = [](double strip_h) {
+    return job_pieces({{{piece("strip", rect(0, 0, 300, strip_h)), 3}, {piece("filler", rect(0, 0, 2, 2)), 9}}});
+  };
+  const std::vector<Case> cases = {
+      {"a wider base", laser_sheet(600, 400), shop_pieces(200), shop_pieces(215)},
+      {"a wider base on boards it fills", laser_sheet(420, 300), shop_pieces(200), shop_pieces(205)},
+      {"a narrower base", laser_sheet(600, 400), shop_pieces(200), shop_pieces(170)},
+      {"the emptiest board emptied", open_sheet(), strip_pieces(3, {300, 100}, {60}), strip_pieces(3, {230, 100}, {60})},
+      {"two boards on one as an array", arrays, strips(97), strips(95)},
+      {"among catalog pieces", laser_sheet(1220, 610), catalog_with(200), catalog_with(230)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = run_job_nest(input_of(c.before, nullptr), c.sheet, nullptr, {});
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_FALSE(first->kept_over_edits);
+    EXPECT_FALSE(stored_nest_of(*first)) << "a nest from scratch gives its layout again";
+    auto edited = run_job_nest(input_of(c.after, nullptr), c.sheet, &*first, {});
+    ASSERT_TRUE(edited) << edited.error().text();
+    ASSERT_TRUE(edited->kept_over_edits) << "the edit went to a nest from scratch";
+    const std::optional<StoredNest> stored = stored_nest_of(*edited);
+    ASSERT_TRUE(stored);
+    const StoredNest read = through_the_file(*stored);
+    EXPECT_EQ(read, *stored);
+
+    auto sink = std::make_shared<Recorder>();
+    const test_support::ScopedOverride from_scratch(set_moved_pieces_renest_enabled, false);
+    auto reopened = nested_with_stored(input_of(c.after, sink), c.sheet, read);
+    ASSERT_TRUE(reopened) << reopened.error().text();
+    EXPECT_EQ(reopened->boards, edited->boards);
+    EXPECT_EQ(reopened->unplaced, edited->unplaced);
+    EXPECT_EQ(reopened->board_marks, edited->board_marks);
+    EXPECT_TRUE(reopened->kept_over_edits);
+    EXPECT_EQ(sink->reports, (decltype(sink->reports){{"nest", c.after.size(), c.after.size()}})) << "a nest ran";
+    // The layout of a nest from scratch holds by the same tests too: the fit
+    // test judges what the nest makes, arrays and pieces in holes among it.
+    const NestKey& key = std::get<NestKey>(first->key);
+    auto fresh = restore_stored_layout(key, {nest_key_digest(key), first->boards, first->unplaced},
+                                       order_nest_options(c.sheet));
+    ASSERT_TRUE(fresh) << fresh.error().text();
+    ASSERT_TRUE(*fresh) << "a nest's own layout was refused";
+    EXPECT_EQ((*fresh)->boards, first->boards);
+  }
+}
+
+// A record that does not hold for the design opened is never taken, whatever
+// it says: the design is nested from scratch, as it would be without it. The
+// untouched record is taken; every other row changes one thing.
+TEST(StoredLayout, ARecordThatDoesNotHoldIsNestedAfresh) {
+  const SheetLayout sheet = laser_sheet(600, 400);
+  const std::vector<part::JobPart> pieces = shop_pieces(200);
+  auto first = run_job_nest(input_of(pieces, nullptr), sheet, nullptr, {});
+  ASSERT_TRUE(first) << first.error().text();
+  auto edited = run_job_nest(input_of(shop_pieces(215), nullptr), sheet, &*first, {});
+  ASSERT_TRUE(edited && edited->kept_over_edits);
+  const StoredNest good = *stored_nest_of(*edited);
+  ASSERT_GE(good.boards.front().placements.size(), 3u);
+  const JobNest scratch = nested_from_scratch(input_of(shop_pieces(215), nullptr), sheet, JobNest{});
+  ASSERT_NE(scratch.boards, edited->boards) << "the case shows nothing: the edit's layout is the fresh one";
+
+  using Change = std::function<void(StoredNest&)>;
+  const auto at = [](StoredNest& s, std::size_t i) -> nest::Placement& { return s.boards.front().placements[i]; };
+  const std::vector<std::pair<const char*, Change>> cases = {
+      {"as stored", [](StoredNest&) {}},
+      {"for another key", [](StoredNest& s) { s.key[0] = s.key[0] == '0' ? '1' : '0'; }},
+      {"for no key", [](StoredNest& s) { s.key.clear(); }},
+      {"a piece twice", [&](StoredNest& s) { s.boards.front().placements.push_back(at(s, 0)); }},
+      {"a piece missing", [](StoredNest& s) { s.boards.front().placements.pop_back(); }},
+      {"a piece past the list", [&](StoredNest& s) { at(s, 0).part = 16; }},
+      {"a piece of a negative index", [&](StoredNest& s) { at(s, 0).part = -1; }},
+      {"a piece left off and placed", [&](StoredNest& s) { s.unplaced.push_back(static_cast<std::uint32_t>(at(s, 0).part)); }},
+      {"a turn of five", [&](StoredNest& s) { at(s, 0).turns = 5; }},
+      {"a place not a number", [&](StoredNest& s) { at(s, 0).x = std::numeric_limits<double>::quiet_NaN(); }},
+      {"a place at infinity", [&](StoredNest& s) { at(s, 0).y = std::numeric_limits<double>::infinity(); }},
+      {"a board of another size", [](StoredNest& s) { s.boards.front().size.width += 1; }},
+      {"an empty board", [](StoredNest& s) { s.boards.push_back({{}, s.boards.front().size}); }},
+      {"off the board", [&](StoredNest& s) { at(s, 0).x = -80; }},
+      {"past the board's far edge", [&](StoredNest& s) { at(s, 0).y = 390; }},
+      {"on another piece", [&](StoredNest& s) {
+         at(s, 1).x = at(s, 0).x + 1;
+         at(s, 1).y = at(s, 0).y + 1;
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    StoredNest stored = good;
+    change(stored);
+    const bool holds = std::string_view(name) == "as stored";
+    auto sink = std::make_shared<Recorder>();
+    auto reopened = nested_with_stored(input_of(shop_pieces(215), sink), sheet, through_the_file(stored));
+    ASSERT_TRUE(reopened) << reopened.error().text();
+    EXPECT_EQ(reopened->boards, holds ? edited->boards : scratch.boards);
+    EXPECT_EQ(reopened->kept_over_edits, holds);
+    expect_valid(*reopened);
+  }
+}
+
+// The block as another program or a damaged file may hold it: an entry that
+// does not read whole is left out, the others read; numbers come back to the
+// bit.
+TEST(StoredLayout, TheBlockReadsOnlyWholeRecords) {
+  using document::ValueTree;
+  const auto entry = [](std::string key, std::vector<std::string> boards, std::string unplaced) {
+    ValueTree::List list;
+    for (std::string& b : boards) list.push_back(ValueTree::text(std::move(b)));
+    ValueTree::Map map;
+    map.insert_or_assign("key", ValueTree::text(std::move(key)));
+    map.insert_or_assign("boards", ValueTree::list(std::move(list)));
+    map.insert_or_assign("unplaced", ValueTree::text(std::move(unplaced)));
+    return ValueTree::map(std::move(map));
+  };
+  ValueTree::Map block;
+  block.insert_or_assign("whole", entry("k", {"600 400;0 1 0.30000000000000004 1e-310;2 0 -0 7"}, "1 3"));
+  block.insert_or_assign("no placements", entry("k", {"600 400"}, ""));
+  for (const auto& [name, board] : std::vector<std::pair<std::string, std::string>>{
+           {"a field short", "600 400;0 1 5"},
+           {"a field over", "600 400;0 1 5 6 7"},
+           {"two spaces", "600  400;0 1 5 6"},
+           {"a trailing separator", "600 400;0 1 5 6;"},
+           {"a word", "600 400;zero 1 5 6"},
+           {"a fraction for a piece", "600 400;0.5 1 5 6"},
+           {"a piece past 32 bits", "600 400;4294967296 1 5 6"},
+           {"no size", ";0 1 5 6"},
+       })
+    block.insert_or_assign(name, entry("k", {board}, ""));
+  block.insert_or_assign("an unplaced word", entry("k", {"600 400;0 1 5 6"}, "1 x"));
+  block.insert_or_assign("an unplaced trailing space", entry("k", {"600 400;0 1 5 6"}, "1 "));
+  block.insert_or_assign("a board not text", [] {
+    ValueTree::Map map;
+    map.insert_or_assign("key", ValueTree::text("k"));
+    map.insert_or_assign("boards", ValueTree::list({ValueTree::integer(5)}));
+    map.insert_or_assign("unplaced", ValueTree::text(""));
+    return ValueTree::map(std::move(map));
+  }());
+  block.insert_or_assign("not a map", ValueTree::text("600 400"));
+  // More pieces than one nest places, on one board or as many left off.
+  std::string crowded = "600 400;0 0 1 1";
+  std::string left_off = "0";
+  for (std::size_t i = 0; i < MAX_NEST_PIECES; ++i) {
+    crowded += ";0 0 1 1";
+    left_off += " 0";
+  }
+  block.insert_or_assign("more pieces than a nest places", entry("k", {crowded}, ""));
+  block.insert_or_assign("more left off than a nest places", entry("k", {}, left_off));
+  const ValueTree value = ValueTree::map(std::move(block));
+  const std::map<std::string, StoredNest> read = read_stored_nests(&value);
+  ASSERT_EQ(read.size(), 2u);
+  ASSERT_TRUE(read.contains("whole"));
+  const StoredNest& whole = read.at("whole");
+  ASSERT_EQ(whole.boards.size(), 1u);
+  ASSERT_EQ(whole.boards[0].placements.size(), 2u);
+  EXPECT_EQ(whole.boards[0].size, (nest::BoardSize{600, 400}));
+  EXPECT_EQ(whole.boards[0].placements[0], (nest::Placement{0.1 + 0.2, 1e-310, 0, 1}));
+  EXPECT_TRUE(std::signbit(whole.boards[0].placements[1].x));
+  EXPECT_EQ(whole.unplaced, (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_TRUE(read.contains("no placements"));
+  EXPECT_TRUE(read_stored_nests(nullptr).empty());
+  const ValueTree text = ValueTree::text("x");
+  EXPECT_TRUE(read_stored_nests(&text).empty());
+  // And back: the record writes as it read.
+  const ValueTree again = stored_nests_value({{"whole", whole}});
+  EXPECT_EQ(read_stored_nests(&again).at("whole"), whole);
 }
 
 }  // namespace job_nest_moved_test

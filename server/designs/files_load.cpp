@@ -20,6 +20,7 @@
 #include "base/files/file_replace.h"
 #include "design/repair/design_repair.h"
 #include "design/store/open_design.h"
+#include "job/stored_nest.h"
 #include "document/settings/machining_settings.h"
 #include "document/settings/stock_settings.h"
 #include "mark/decal_art.h"
@@ -162,6 +163,11 @@ EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, de
       kept.retained_stock = std::move(record.retained_stock);
       kept.retained_stocks = std::move(record.retained_stocks);
       kept.kept_aside = std::move(record.kept_aside);
+      // The layouts the file kept are this version's own block, made anew
+      // at every save; the rest goes back as it came.
+      for (auto& [stock, nest] : job::read_stored_nests(record.extras.find(job::kStoredNestBlock)))
+        state.stored_nests.insert_or_assign(stock, std::make_shared<const job::StoredNest>(std::move(nest)));
+      record.extras.erase(job::kStoredNestBlock);
       kept.extras = std::move(record.extras);
       kept.unreadable = std::move(record.unreadable);
       state.file = std::move(kept);

@@ -21,6 +21,7 @@
 #include "base/uuid.h"
 #include "base/files/file_replace.h"
 #include "design/store/save_design.h"
+#include "job/stored_nest.h"
 #include "base/base64.h"
 #include "server/designs/files_work.h"
 #include "server/designs/frame/frame.h"
@@ -153,6 +154,18 @@ EditResult<design::SessionDesign> build_design_file_record(const DesignState& st
   // Other programs' extra values go back as they came; ours is replaced.
   record.extras = state.file.extras;
   for (auto& [key, value] : cam_block) record.extras.insert_or_assign(key, std::move(value));
+  // The layouts a nest from scratch would not give again. A stock whose nest
+  // still runs gives its last one, whose key no longer holds where the edit
+  // changed its pieces; the open then nests it afresh.
+  std::map<std::string, job::StoredNest> kept_layouts;
+  for (const auto& [stock, slot] : state.nest_slots) {
+    const NestedJob& nested = slot.result != nullptr ? slot.result : slot.last_good;
+    if (nested == nullptr) continue;
+    if (std::optional<job::StoredNest> kept = job::stored_nest_of(*nested))
+      kept_layouts.insert_or_assign(stock, std::move(*kept));
+  }
+  if (!kept_layouts.empty())
+    record.extras.insert_or_assign(std::string(job::kStoredNestBlock), job::stored_nests_value(kept_layouts));
   if (Status valid = design::check_session_design(record); !valid) return fail(invalid_from(valid.error()));
   return record;
 }

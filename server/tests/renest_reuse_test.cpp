@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "job/job_nest_moved.h"
 #include "nest/nest_engine.h"
@@ -22,6 +23,17 @@ namespace kolvo::server {
 namespace renest_reuse_test {
 
 using json = nlohmann::ordered_json;
+
+struct Edit {
+  std::string method;
+  std::string path;  // under the design; {plate} and {tags} stand for the items' ids
+  std::string body;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Edit> edits;
+};
 
 class RenestReuse : public testing::RouteFixture {
  protected:
@@ -91,20 +103,26 @@ class RenestReuse : public testing::RouteFixture {
     return nested(id_);
   }
 
+  // The edits in turn, each nest awaited.
+  void run_edits(const std::vector<Edit>& edits) {
+    std::string added;
+    for (const Edit& e : edits) {
+      std::string path = e.path;
+      for (const auto& [name, id] : {std::pair<std::string, std::string>{"{plate}", plate_},
+                                     {"{tags}", tags_},
+                                     {"{added}", added}})
+        if (const auto at = path.find(name); at != std::string::npos) path.replace(at, name.size(), id);
+      const testing::HttpAnswer answer = call(e.method, "/designs/" + id_ + path, e.body);
+      ASSERT_TRUE(answer.status == 200 || answer.status == 201 || answer.status == 204)
+          << e.method << " " << path << ": " << answer.status << " " << answer.body;
+      if (e.method == "POST" && path == "/items") added = added_id(answer.body);
+      nested(id_);
+    }
+  }
+
   std::string plate_;
   std::string tags_;
   const test_support::ScopedOverride<bool> from_scratch_{job::set_moved_pieces_renest_enabled, false};
-};
-
-struct Edit {
-  std::string method;
-  std::string path;  // under the design; {plate} and {tags} stand for the items' ids
-  std::string body;
-};
-
-struct Case {
-  const char* name;
-  std::vector<Edit> edits;
 };
 
 TEST_F(RenestReuse, TheNestAfterEditsIsTheNestOfTheDesignOpenedFresh) {
@@ -122,23 +140,81 @@ TEST_F(RenestReuse, TheNestAfterEditsIsTheNestOfTheDesignOpenedFresh) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string added;
-    for (const Edit& e : c.edits) {
-      std::string path = e.path;
-      for (const auto& [name, id] : {std::pair<std::string, std::string>{"{plate}", plate_},
-                                     {"{tags}", tags_},
-                                     {"{added}", added}})
-        if (const auto at = path.find(name); at != std::string::npos) path.replace(at, name.size(), id);
-      const testing::HttpAnswer answer = call(e.method, "/designs/" + id_ + path, e.body);
-      ASSERT_TRUE(answer.status == 200 || answer.status == 201 || answer.status == 204)
-          << e.method << " " << path << ": " << answer.status << " " << answer.body;
-      if (e.method == "POST" && path == "/items") added = added_id(answer.body);
-      nested(id_);
-    }
+    ASSERT_NO_FATAL_FAILURE(run_edits(c.edits));
     const std::string after_edits = nested(id_);
     ASSERT_NE(after_edits.find("\"affine\""), std::string::npos) << after_edits;
     EXPECT_EQ(after_edits, opened_fresh(c.name));
   }
+}
+
+// With the re-nest that places only an edit's changed pieces again on, as a
+// user has it: its layout keeps the pieces the edit left where the history
+// put them, which a nest from scratch would not give again, so the file keeps
+// it and the design opens with the sheets the user saw. Each row's edits,
+// then save and open; the rows run on from one another, so a layout the
+// edits made is edited again, saved again and opened again. Item edits of
+// one piece and of counts (the re-nest keeps the rest), and stock edits,
+// which may go either way.
+class KeptLayout : public RenestReuse {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RenestReuse::SetUp());
+    add("tray");
+    ASSERT_NO_FATAL_FAILURE(edit("PATCH", items_path() + "/" + tags_, R"({"quantity": 24})"));
+  }
+
+  // Whether the file at `path` keeps a layout the edits made.
+  static bool keeps_a_layout(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return false;
+    }
+    sqlite3_stmt* query = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM extra_node WHERE parent_id IS NULL AND key = 'automatic_layout'",
+                           -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW)
+      found = sqlite3_column_int(query, 0) > 0;
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return found;
+  }
+
+  const test_support::ScopedOverride<bool> moved_on_{job::set_moved_pieces_renest_enabled, true};
+};
+
+TEST_F(KeptLayout, TheSheetsTheEditsMadeAreTheSheetsTheSavedDesignOpensWith) {
+  const std::vector<Case> cases = {
+      {"plate_narrower", {{"PATCH", "/items/{plate}", R"({"params": {"PLATE_W": 100}})"}}},
+      {"plate_wider", {{"PATCH", "/items/{plate}", R"({"params": {"PLATE_W": 140}})"}}},
+      {"one_more_tag", {{"PATCH", "/items/{tags}", R"({"quantity": 25})"}}},
+      {"two_tags_fewer", {{"PATCH", "/items/{tags}", R"({"quantity": 23})"}}},
+      {"item_added", {{"POST", "/items", R"({"product": "keychain"})"}}},
+      {"item_added_and_removed", {{"POST", "/items", R"({"product": "keychain"})"}, {"DELETE", "/items/{added}", ""}}},
+      {"decal_added",
+       {{"POST", "/items/{plate}/decals",
+         R"({"part": "plate", "kind": "text", "payload": "SPARES", "block": "title", "x": 50, "y": 30,
+             "width": 40, "height": 12})"}}},
+      {"spacing", {{"PATCH", "/stock", R"({"patch": {"KEEP_STOCK": 6}})"}}},
+      {"board_narrower", {{"PATCH", "/stock", R"({"patch": {"SHEET_W": 260}})"}}},
+      {"board_shorter", {{"PATCH", "/stock", R"({"patch": {"SHEET_L": 240}})"}}},
+      {"board_larger", {{"PATCH", "/stock", R"({"patch": {"SHEET_W": 900, "SHEET_L": 700}})"}}},
+      {"thickness", {{"PATCH", "/stock", R"({"patch": {"T": 9}})"}}},
+      {"laser_kerf", {{"PATCH", "/stock", R"({"patch": {"MACHINING": "laser", "KERF": 0.35}})"}}},
+      {"plate_narrower_on_the_laser", {{"PATCH", "/items/{plate}", R"({"params": {"PLATE_W": 90}})"}}},
+  };
+  std::size_t kept = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(run_edits(c.edits));
+    const std::string after_edits = nested(id_);
+    ASSERT_NE(after_edits.find("\"affine\""), std::string::npos) << after_edits;
+    EXPECT_EQ(after_edits, opened_fresh(c.name));
+    if (keeps_a_layout(folder_.path() + "/" + c.name + ".kolvo")) ++kept;
+  }
+  // The rows show nothing unless some layouts were the edits'.
+  EXPECT_GE(kept, 5u);
 }
 
 }  // namespace renest_reuse_test

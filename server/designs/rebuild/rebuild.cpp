@@ -50,6 +50,7 @@ struct NestRun {
   std::shared_ptr<const job::BuiltJob> job;
   std::optional<std::vector<document::PiecePose>> manual;  // set: the manual layout's placements of this job
   NestedJob previous;                                     // the automatic nest's previous result
+  std::shared_ptr<const job::StoredNest> stored;          // without one, the layout the file kept
   std::shared_ptr<nest::PlacementMemory> placements;      // the stock's
   CancelToken token;
   std::uint64_t generation = 0;
@@ -76,7 +77,7 @@ NestOutcome nest_outcome(const NestRun& run) {
         outcome.result = job::place_job(*run.job, *run.manual);
       } else {
         auto reporter = std::make_shared<ProgressReporter>(run.design_id, run.events);
-        outcome.result = job::nest_job(*run.job, reporter, run.previous.get());
+        outcome.result = job::nest_job(*run.job, reporter, run.previous.get(), run.stored.get());
       }
     } catch (...) {
       log::log_panic("a nest", std::current_exception());
@@ -111,6 +112,7 @@ void land_outcome(DesignSession& session, const NestRun& run, NestOutcome outcom
       if (current && slot->result == nullptr) slot->failure = EditFailure::invalid("the nest failed unexpectedly");
     } else if (current) {
       Result<job::JobNest, nest::NestError>& result = *outcome.result;
+      if (run.stored != nullptr && (outcome.nested != nullptr || result)) state.stored_nests.erase(run.stock_id);
       if (outcome.nested != nullptr) {
         slot->result = std::move(outcome.nested);
         slot->last_good = slot->result;
@@ -276,7 +278,7 @@ PartList restart_slot(NestSlot& slot) {
 // The nest of one stock's job into its slot: at the manual placements when
 // there are some, else from the slot's last good layout.
 NestRun nest_run_of(const std::shared_ptr<DesignSession>& session, StockJob& job, const NestSlot& slot,
-                    const std::optional<std::vector<document::PiecePose>>& manual) {
+                    const std::optional<std::vector<document::PiecePose>>& manual, const DesignState& state) {
   NestRun run;
   run.session = session;
   run.events = session->events;
@@ -286,6 +288,10 @@ NestRun nest_run_of(const std::shared_ptr<DesignSession>& session, StockJob& job
     run.manual = placements_of_job(job.job, *manual);
   } else {
     run.previous = slot.last_good;
+    // Until a nest given it lands: the design's first nests may be cancelled
+    // by an edit that leaves the pieces as they were.
+    if (const auto found = state.stored_nests.find(job.stock_id); found != state.stored_nests.end())
+      run.stored = found->second;
   }
   run.job = std::make_shared<const job::BuiltJob>(std::move(job.job));
   run.token = slot.token;
@@ -379,7 +385,7 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
     }
     PartList before = restart_slot(*slot);
     const std::size_t pieces = jobs[at].job.pieces.size();
-    NestRun run = nest_run_of(session, jobs[at], *slot, manual);
+    NestRun run = nest_run_of(session, jobs[at], *slot, manual, state);
     const std::shared_ptr<NestThreads> threads = session->nests.lock();
     if (Status start = start_nest_thread(threads, *slot, std::move(run)); !start)
       return fail_rebuild_start(session, state, threads, *slot, std::move(before), started, job_parts,

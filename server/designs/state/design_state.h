@@ -47,6 +47,7 @@
 #include "design/store/kept_tables.h"
 #include "design/store/repair_report.h"
 #include "job/job_nest_records.h"
+#include "job/stored_nest.h"
 #include "nest/nest_engine.h"
 #include "definition/ordered_map.h"
 #include "part/cut_list_entry.h"
@@ -147,6 +148,10 @@ struct DesignState : DesignSnapshot {
   std::shared_ptr<const design::store::KeptFileParts> file_kept;
   // What the open found beside that file and set aside unplayed.
   design::store::BesideSetAside file_set_aside;
+  // The automatic layouts the opened file kept, by stock id: a stock's nests
+  // are given its record, and take it where it holds, until one given it
+  // lands a layout.
+  std::map<std::string, std::shared_ptr<const job::StoredNest>> stored_nests;
 };
 
 DesignSnapshot clone_design_state(const DesignState& state);

@@ -1,6 +1,8 @@
 // Writing the open design out: the record, the save with its commit, the
 // diagnostics copy, and the removal of a kept-aside item (which changes what
 // the next save writes).
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -170,8 +172,20 @@ EditResult<design::SessionDesign> build_design_file_record(const DesignState& st
   return record;
 }
 
-EditResult<DesignFileCopy> copy_design_file(DesignSession& session) {
-  std::lock_guard lock(session.mutex);
+EditResult<DesignFileCopy> copy_design_file(DesignSession& session, std::chrono::milliseconds wait) {
+  using Clock = std::chrono::steady_clock;
+  // Stopping the server closes the nest threads, which notifies no session.
+  constexpr std::chrono::milliseconds kStopCheck{250};
+  const Clock::time_point deadline = Clock::now() + wait;
+  std::unique_lock lock(session.mutex);
+  const auto nests_under_way = [&] {
+    const std::shared_ptr<NestThreads> threads = session.nests.lock();
+    if (session.state.closed || threads == nullptr || threads->closed()) return false;
+    return std::any_of(session.state.nest_slots.begin(), session.state.nest_slots.end(),
+                       [](const auto& entry) { return !entry.second.landed() && !entry.second.closed; });
+  };
+  for (Clock::time_point now = Clock::now(); now < deadline && nests_under_way(); now = Clock::now())
+    session.nest_landed.wait_until(lock, std::min(deadline, now + kStopCheck));
   const DesignState& state = session.state;
   KOLVO_TRY(design::SessionDesign record, build_design_file_record(state, build_cam_block(state)));
   return DesignFileCopy{std::move(record), state.revision};

@@ -53,7 +53,17 @@ struct DesignFileCopy {
   design::SessionDesign record;
   std::uint32_t revision = 0;
 };
-EditResult<DesignFileCopy> copy_design_file(DesignSession& session);
+
+// How long a copy waits for the nests under way: a save right after an edit
+// keeps the layout the edit's re-nest lands (one the edits made is nested
+// afresh at open otherwise). A nest still running past it is most likely one
+// from scratch, which the open gives again; the copy then goes without it.
+inline constexpr std::chrono::seconds kCopyAwaitsNests{5};
+
+// Blocks up to `wait` for every stock's nest to land (call it on a blocking
+// thread, never with the session's lock held), then copies.
+EditResult<DesignFileCopy> copy_design_file(DesignSession& session,
+                                            std::chrono::milliseconds wait = kCopyAwaitsNests);
 
 // Saves at `path` (used exactly as given): when no edit landed since the copy
 // and no rebuild hold lives, the save is a new revision (announced like any

@@ -90,6 +90,12 @@ class RenestReuse : public testing::RouteFixture {
     const std::string path = folder_.path() + "/" + name + ".kolvo";
     const testing::HttpAnswer saved = call("POST", "/designs/" + id_ + "/save", json{{"design_path", path}}.dump());
     EXPECT_EQ(saved.status, 204) << saved.body;
+    return opened(path);
+  }
+
+  // The file opened as a new design, from empty memories; the opened design
+  // is the one the next edits go to.
+  std::string opened(const std::string& path) {
     nest::clear_nest_caches();
     const testing::HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}, {"discard_unsaved", true}}.dump());
     EXPECT_EQ(loaded.status, 201) << loaded.body;
@@ -215,6 +221,27 @@ TEST_F(KeptLayout, TheSheetsTheEditsMadeAreTheSheetsTheSavedDesignOpensWith) {
   }
   // The rows show nothing unless some layouts were the edits'.
   EXPECT_GE(kept, 5u);
+}
+
+// A save sent at once after an edit, its re-nest still running: the save
+// waits for it, so the file keeps the layout it lands, the one the user then
+// sees.
+TEST_F(KeptLayout, ASaveRightAfterAnEditKeepsTheLayoutItsReNestLands) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"plate_narrower", R"({"params": {"PLATE_W": 100}})"},
+      {"plate_wider", R"({"params": {"PLATE_W": 135}})"},
+      {"plate_narrower_again", R"({"params": {"PLATE_W": 95}})"},
+  };
+  for (const auto& [name, patch] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = folder_.path() + "/" + name + ".kolvo";
+    const testing::HttpAnswer edited = call("PATCH", items_path() + "/" + plate_, patch);
+    ASSERT_EQ(edited.status, 200) << edited.body;
+    const testing::HttpAnswer saved = call("POST", "/designs/" + id_ + "/save", json{{"design_path", path}}.dump());
+    ASSERT_EQ(saved.status, 204) << saved.body;
+    const std::string shown = nested(id_);
+    EXPECT_EQ(shown, opened(path));
+  }
 }
 
 }  // namespace renest_reuse_test

@@ -195,7 +195,7 @@ Result<part::PartGeometry> place_art_on_part(part::PartGeometry part, const std:
                                                 double cx, double cy, double width, double height,
                                                 const ArtPlacement& placement, double tolerance) {
   KOLVO_TRY(ArtRecord fitted, fit_art(art, cx, cy, width, height, placement.quarter_turns, tolerance));
-  return add_part_art(fitted, std::move(part), placement.block, placement.block);
+  return add_part_art(std::move(fitted), std::move(part), placement.block, placement.block);
 }
 
 void release_fit_memo_unused_since(std::uint64_t time) { fit_memo().drop_unused_since(time); }

@@ -50,7 +50,7 @@ Result<SharedArt> text_art(std::string_view font_name, std::string_view payload)
   const double unit = 1.0 / line_font.cap_height;
   double advance = 0.0;
   auto add = [&](std::uint32_t code_unit) {
-    if (const LineGlyph* glyph = line_font.glyph_for(code_unit)) advance += glyph->advance * unit;
+    if (const LineGlyph* glyph = line_font.glyph_for(code_unit)) advance += glyph->advance() * unit;
   };
   for (char32_t c : unicode::decode_utf8(payload)) {
     if (c >= 0x10000) {

@@ -65,11 +65,11 @@ PartGeometry add_named_polygon(PartGeometry part, Polygon area, const std::strin
   return part;
 }
 
-Result<PartGeometry> add_part_art(const ArtRecord& art, PartGeometry part, const std::string& stroke_group,
+Result<PartGeometry> add_part_art(ArtRecord art, PartGeometry part, const std::string& stroke_group,
                                   const std::string& fill_group) {
-  KOLVO_TRY(part, add_named_paths(std::move(part), art.paths, stroke_group, art.path_tokens));
-  part = append_polygons(std::move(part), art.polygons);
-  return add_named_polygons(std::move(part), art.areas, fill_group, art.area_tokens);
+  KOLVO_TRY(part, add_named_paths(std::move(part), std::move(art.paths), stroke_group, std::move(art.path_tokens)));
+  part = append_polygons(std::move(part), std::move(art.polygons));
+  return add_named_polygons(std::move(part), std::move(art.areas), fill_group, std::move(art.area_tokens));
 }
 
 ArtRecord art_from_lists(std::vector<Path> paths, std::vector<Polygon> polygons, std::vector<Polygon> areas) {

@@ -26,8 +26,9 @@ inline constexpr char kTokensNotParallel[] = "block/glyph tokens must be paralle
 
 // The whole record added: strokes under `stroke_group`, plain polygons to the
 // engraved contours, areas under `fill_group`. Fails when either token list is
-// not parallel to its geometry (strokes are checked first).
-Result<part::PartGeometry> add_part_art(const mark_base::ArtRecord& art, part::PartGeometry part,
+// not parallel to its geometry (strokes are checked first). The record's lists
+// are moved into the part, so a record passed as an rvalue is not copied.
+Result<part::PartGeometry> add_part_art(mark_base::ArtRecord art, part::PartGeometry part,
                                            const std::string& stroke_group, const std::string& fill_group);
 
 // Strokes under one group, one token each; fails before touching the part when

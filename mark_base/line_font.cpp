@@ -52,10 +52,10 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
 }
 
 LineGlyph parse_glyph(std::string_view line) {
-  LineGlyph glyph;
   std::vector<std::string_view> pieces = split(line, '|');
   double advance = 0.0;
-  glyph.advance = read_number(pieces[0], advance) ? advance : 0.0;
+  if (!read_number(pieces[0], advance)) advance = 0.0;
+  GlyphStrokes strokes;
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     if (pieces[i].empty()) continue;
     std::vector<geometry::Point> stroke;
@@ -68,9 +68,9 @@ LineGlyph parse_glyph(std::string_view line) {
         stroke.push_back({x, y});
       }
     }
-    glyph.strokes.push_back(std::move(stroke));
+    strokes.push_back(std::move(stroke));
   }
-  return glyph;
+  return LineGlyph(std::move(strokes), advance);
 }
 
 // Calls f(unit) for each UTF-16 code unit of the UTF-8 text; invalid
@@ -107,6 +107,9 @@ void join(std::vector<geometry::Point>& chain, const std::vector<geometry::Point
 }
 
 }  // namespace
+
+LineGlyph::LineGlyph(GlyphStrokes strokes, double advance)
+    : strokes_(std::move(strokes)), chains_(chain_strokes(strokes_)), advance_(advance) {}
 
 const LineGlyph* LineFont::glyph_for(std::uint32_t unit) const {
   if (glyphs.empty()) return nullptr;
@@ -155,9 +158,9 @@ const LineFont& line_font() {
   return fonts.empty() ? empty_default : fonts.front();
 }
 
-std::vector<std::vector<geometry::Point>> chain_strokes(const std::vector<std::vector<geometry::Point>>& strokes) {
-  std::vector<std::vector<geometry::Point>> work = strokes;
-  std::vector<std::vector<geometry::Point>> chains;
+GlyphStrokes chain_strokes(const GlyphStrokes& strokes) {
+  GlyphStrokes work = strokes;
+  GlyphStrokes chains;
   while (!work.empty()) {
     std::vector<geometry::Point> chain = std::move(work.back());
     work.pop_back();
@@ -180,10 +183,11 @@ std::vector<std::vector<geometry::Point>> chain_strokes(const std::vector<std::v
 
 namespace {
 
-// One glyph's strokes at pen position `pen` and scale `s`.
+// One glyph's chains at pen position `pen` and scale `s`.
 GlyphGroup glyph_strokes(const LineFont& font, const LineGlyph& glyph, double pen, double y, double s) {
   GlyphGroup group;
-  for (const auto& polyline : chain_strokes(glyph.strokes)) {
+  group.reserve(glyph.chains().size());
+  for (const auto& polyline : glyph.chains()) {
     geometry::Path path;
     path.vertices.reserve(polyline.size());
     for (const geometry::Point& p : polyline) {
@@ -197,7 +201,7 @@ GlyphGroup glyph_strokes(const LineFont& font, const LineGlyph& glyph, double pe
 
 std::size_t stroke_points(const LineGlyph& glyph) {
   std::size_t points = 0;
-  for (const auto& stroke : glyph.strokes) points += stroke.size();
+  for (const auto& stroke : glyph.strokes()) points += stroke.size();
   return points;
 }
 
@@ -223,7 +227,7 @@ std::vector<GlyphGroup> stroke_text(const LineFont& font, std::string_view text,
     if (glyph == nullptr) return;
     GlyphGroup group = glyph_strokes(font, *glyph, pen, y, s);
     if (!group.empty()) groups.push_back(std::move(group));
-    pen += s * glyph->advance;
+    pen += s * glyph->advance();
   });
   return groups;
 }
@@ -243,7 +247,7 @@ Result<std::vector<GlyphGroup>> stroke_text_within(const LineFont& font, std::st
     if (!within) return;
     GlyphGroup group = glyph_strokes(font, *glyph, pen, y, s);
     if (!group.empty()) groups.push_back(std::move(group));
-    pen += s * glyph->advance;
+    pen += s * glyph->advance();
   });
   if (!within) return fail(within.error());
   return groups;
@@ -309,7 +313,7 @@ double line_text_width_after(double width, const LineFont& font, std::string_vie
                              double scale) {
   for_each_utf16_unit(text, [&](std::uint32_t unit) {
     const LineGlyph* glyph = font.glyph_for(unit);
-    const double advance = glyph != nullptr ? glyph->advance : 0.0;
+    const double advance = glyph != nullptr ? glyph->advance() : 0.0;
     width += advance * scale * height / font.cap_height;
   });
   return width;

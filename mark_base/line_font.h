@@ -19,9 +19,27 @@
 
 namespace kolvo::mark_base {
 
-struct LineGlyph {
-  std::vector<std::vector<geometry::Point>> strokes;  // font units
-  double advance = 0.0;                               // to the next origin
+// Polylines in font units.
+using GlyphStrokes = std::vector<std::vector<geometry::Point>>;
+
+// One glyph: its strokes as the font data gives them and, made from them once
+// when the glyph is built, the chains it is drawn as (chain_strokes), so
+// drawing a letter copies nothing of the font. Built only through the
+// constructor, the two cannot disagree: a glyph whose strokes hold a point
+// always draws.
+class LineGlyph {
+ public:
+  LineGlyph() = default;
+  LineGlyph(GlyphStrokes strokes, double advance);
+
+  const GlyphStrokes& strokes() const { return strokes_; }  // as given
+  const GlyphStrokes& chains() const { return chains_; }    // what a drawn letter follows
+  double advance() const { return advance_; }               // to the next origin, font units
+
+ private:
+  GlyphStrokes strokes_;
+  GlyphStrokes chains_;
+  double advance_ = 0.0;
 };
 
 struct LineFont {
@@ -92,8 +110,9 @@ Result<std::vector<GlyphGroup>> stroke_text_within(const LineFont& font, std::st
 std::vector<geometry::Path> stroke_text_paths(const LineFont& font, std::string_view text, double x, double y,
                                               double height);
 
-// Chained end to end where strokes meet exactly, in font units.
-std::vector<std::vector<geometry::Point>> chain_strokes(const std::vector<std::vector<geometry::Point>>& strokes);
+// Chained end to end where strokes meet exactly, in font units; empty strokes
+// are dropped. A LineGlyph holds its own, made by this once.
+GlyphStrokes chain_strokes(const GlyphStrokes& strokes);
 
 // All groups' paths in order, each path's token the number of its group
 // (saturating at 2^31 - 1); polygons and areas empty.

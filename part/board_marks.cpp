@@ -19,7 +19,7 @@ constexpr std::string_view kEngraveClasses = "engrave score";
 
 double glyph_advance(const mark_base::LineFont& font, std::uint32_t unit) {
   const mark_base::LineGlyph* glyph = font.glyph_for(unit);
-  return glyph != nullptr ? glyph->advance : 0.0;
+  return glyph != nullptr ? glyph->advance() : 0.0;
 }
 
 // As the font walks the text: UTF-16 units, a unit outside its range by its

@@ -133,12 +133,12 @@ TEST(RenderDecalArt, SvgMarkupOrFile) {
 
 TEST(RenderDecalArt, StrokeTextAtUnitLineHeight) {
   const mark_base::LineFont& font = mark_base::line_font();
-  const double space = font.glyphs[0].advance * (1.0 / font.cap_height);
+  const double space = font.glyphs[0].advance() * (1.0 / font.cap_height);
   struct Case {
     std::string payload;
     double width;
   };
-  const double a = font.glyph_for('A')->advance * (1.0 / font.cap_height);
+  const double a = font.glyph_for('A')->advance() * (1.0 / font.cap_height);
   const Case cases[] = {
       {"", 0.0},
       {"A", a},

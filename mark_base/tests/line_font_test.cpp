@@ -5,8 +5,11 @@
 #include "base/cancellation.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kolvo::mark_base {
@@ -23,7 +26,7 @@ const LineFont& font_named(const std::string& name) {
   return line_font();
 }
 
-double glyph_advance(const LineFont& font, char c) { return font.glyphs.at(c - 32).advance; }
+double glyph_advance(const LineFont& font, char c) { return font.glyphs.at(c - 32).advance(); }
 
 struct YRange {
   double lo = std::numeric_limits<double>::infinity();
@@ -31,7 +34,7 @@ struct YRange {
 };
 YRange y_range(const LineGlyph& g) {
   YRange r;
-  for (const auto& s : g.strokes) {
+  for (const auto& s : g.strokes()) {
     for (const Point& p : s) {
       r.lo = std::min(r.lo, p.y);
       r.hi = std::max(r.hi, p.y);
@@ -72,8 +75,8 @@ TEST(LineFonts, NineFontsInFixedOrderEachWith95Glyphs) {
     EXPECT_EQ(fonts[i].first_code, 32u);
     EXPECT_EQ(fonts[i].glyphs.size(), 95u);
     // The space draws nothing; every letter and digit draws something.
-    EXPECT_TRUE(fonts[i].glyphs[0].strokes.empty());
-    for (char c : std::string("AZaz09~")) EXPECT_FALSE(fonts[i].glyphs[c - 32].strokes.empty()) << c;
+    EXPECT_TRUE(fonts[i].glyphs[0].strokes().empty());
+    for (char c : std::string("AZaz09~")) EXPECT_FALSE(fonts[i].glyphs[c - 32].strokes().empty()) << c;
     // The capital H spans exactly the baseline to the cap height.
     YRange h = y_range(fonts[i].glyphs['H' - 32]);
     EXPECT_EQ(h.lo, 0.0);
@@ -98,16 +101,16 @@ TEST(LineFonts, PinnedMetrics) {
 TEST(ParseLineFont, LenientGlyphLines) {
   LineFont f = parse_line_font("t", 10, "378|\n512\n\nx|1,2|\n7|1,2 3 a,4 5,6,7 8,9|||0,0\n");
   ASSERT_EQ(f.glyphs.size(), 5u);  // the final line break adds no glyph
-  EXPECT_EQ(f.glyphs[0].advance, 378);
-  EXPECT_TRUE(f.glyphs[0].strokes.empty());
-  EXPECT_EQ(f.glyphs[1].advance, 512);
-  EXPECT_TRUE(f.glyphs[1].strokes.empty());
-  EXPECT_EQ(f.glyphs[2].advance, 0);  // an empty line is a glyph of advance 0
-  EXPECT_EQ(f.glyphs[3].advance, 0);  // "x" does not read as a number
-  EXPECT_EQ(f.glyphs[3].strokes, (Strokes{{{1, 2}}}));
-  EXPECT_EQ(f.glyphs[4].advance, 7);
+  EXPECT_EQ(f.glyphs[0].advance(), 378);
+  EXPECT_TRUE(f.glyphs[0].strokes().empty());
+  EXPECT_EQ(f.glyphs[1].advance(), 512);
+  EXPECT_TRUE(f.glyphs[1].strokes().empty());
+  EXPECT_EQ(f.glyphs[2].advance(), 0);  // an empty line is a glyph of advance 0
+  EXPECT_EQ(f.glyphs[3].advance(), 0);  // "x" does not read as a number
+  EXPECT_EQ(f.glyphs[3].strokes(), (Strokes{{{1, 2}}}));
+  EXPECT_EQ(f.glyphs[4].advance(), 7);
   // "3" (no comma) and "a,4" are skipped; "5,6,7" splits at its first comma and "6,7" does not read.
-  EXPECT_EQ(f.glyphs[4].strokes, (Strokes{{{1, 2}, {8, 9}}, {{0, 0}}}));
+  EXPECT_EQ(f.glyphs[4].strokes(), (Strokes{{{1, 2}, {8, 9}}, {{0, 0}}}));
   EXPECT_TRUE(parse_line_font("t", 10, "").glyphs.empty());
 }
 
@@ -192,12 +195,123 @@ TEST(StrokeText, SansGlyphsChainIntoFewerPaths) {
   // The Sans B is drawn as its stem and two bowls that meet the stem; chaining
   // must leave fewer polylines than strokes without losing any point.
   const LineGlyph& b = line_font().glyphs['B' - 32];
-  auto chained = chain_strokes(b.strokes);
-  EXPECT_LT(chained.size(), b.strokes.size());
+  auto chained = chain_strokes(b.strokes());
+  EXPECT_LT(chained.size(), b.strokes().size());
   std::size_t in_points = 0, out_points = 0;
-  for (const auto& s : b.strokes) in_points += s.size();
+  for (const auto& s : b.strokes()) in_points += s.size();
   for (const auto& s : chained) out_points += s.size();
-  EXPECT_EQ(out_points, in_points - (b.strokes.size() - chained.size()));
+  EXPECT_EQ(out_points, in_points - (b.strokes().size() - chained.size()));
+}
+
+// Drawn the way every letter was drawn before a glyph kept its chains: its
+// strokes as given chained anew, then placed. The text is given as its UTF-16
+// units, the units stroke_text walks.
+std::vector<GlyphGroup> drawn_chaining_each_letter(const LineFont& font, std::u16string_view units, double x,
+                                                   double y, double height) {
+  std::vector<GlyphGroup> groups;
+  const double s = height / font.cap_height;
+  double pen = x;
+  for (const char16_t unit : units) {
+    const LineGlyph* glyph = font.glyph_for(unit);
+    if (glyph == nullptr) continue;
+    GlyphGroup group;
+    for (const auto& chain : chain_strokes(glyph->strokes())) {
+      geometry::Path path;
+      for (const Point& p : chain) path.vertices.push_back({pen + s * p.x, y - s * (font.cap_height - p.y)});
+      path.arcs.assign(path.vertices.size(), geometry::EdgeArc::straight());
+      group.push_back(std::move(path));
+    }
+    if (!group.empty()) groups.push_back(std::move(group));
+    pen += s * glyph->advance();
+  }
+  return groups;
+}
+
+// The work a text cost before: its raw stroke points, a point at least per unit.
+std::size_t raw_points(const LineFont& font, std::u16string_view units) {
+  std::size_t points = 0;
+  for (const char16_t unit : units) {
+    const LineGlyph* glyph = font.glyph_for(unit);
+    if (glyph == nullptr) continue;
+    std::size_t here = 0;
+    for (const auto& stroke : glyph->strokes()) here += stroke.size();
+    points += std::max<std::size_t>(1, here);
+  }
+  return points;
+}
+
+// Every coordinate's bits and every list's length, so equal means equal to the bit.
+std::vector<std::uint64_t> bits(const std::vector<GlyphGroup>& groups) {
+  std::vector<std::uint64_t> out{groups.size()};
+  for (const GlyphGroup& group : groups) {
+    out.push_back(group.size());
+    for (const geometry::Path& path : group) {
+      out.push_back(path.vertices.size());
+      for (const Point& p : path.vertices) {
+        out.push_back(std::bit_cast<std::uint64_t>(p.x));
+        out.push_back(std::bit_cast<std::uint64_t>(p.y));
+      }
+      out.push_back(path.arcs.size());
+      for (const geometry::EdgeArc& arc : path.arcs) out.push_back(static_cast<std::uint64_t>(arc.kind));
+    }
+  }
+  return out;
+}
+
+TEST(StrokeText, DrawsToTheBitWhatChainingEachLetterAnewDrew) {
+  // Beside the nine fonts: one built by hand, glyph by glyph, and one parsed
+  // from data whose unreadable points leave an empty stroke. Their glyphs
+  // chain ('!'), hold empty strokes ('!', '"'), hold only empty strokes ('"')
+  // and absorb a lone point ('#').
+  LineFont by_hand{"by hand", {}, 10, 32};
+  by_hand.glyphs.emplace_back(Strokes{}, 5);
+  by_hand.glyphs.emplace_back(Strokes{{{0, 0}, {4, 0}}, {}, {{4, 8}, {4, 0}}, {{9, 9}, {9, 10}}}, 11);
+  by_hand.glyphs.emplace_back(Strokes{{}, {}}, 3);
+  by_hand.glyphs.emplace_back(Strokes{{{2, 2}}, {{2, 2}, {3, 5}}, {{3, 5}, {0, 7}}}, 4.5);
+  const LineFont parsed = parse_line_font("parsed", 10, "3\n6|a,b c,d|1,1 2,2|2,2 3,1|7,7\n");
+  ASSERT_EQ(parsed.glyphs.size(), 2u);
+  ASSERT_EQ(parsed.glyphs[1].strokes().size(), 4u);
+  ASSERT_TRUE(parsed.glyphs[1].strokes()[0].empty());
+  std::vector<const LineFont*> fonts{&by_hand, &parsed};
+  for (const LineFont& f : line_fonts()) fonts.push_back(&f);
+  ASSERT_EQ(fonts.size(), 11u);
+
+  const struct {
+    const char* text;
+    std::u16string_view units;
+  } texts[] = {
+      {"", u""},
+      {"   ", u"   "},
+      {"!\"#", u"!\"#"},
+      {"B", u"B"},
+      {"Kolvo 42", u"Kolvo 42"},
+      {"THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG", u"THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG"},
+      {"the quick brown fox jumps over the lazy dog", u"the quick brown fox jumps over the lazy dog"},
+      {"0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~", u"0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"},
+      {"\xC3\xA9\xF0\x9F\x98\x80" "A\t\x7f" "B", u"\u00e9\U0001F600A\t\x7f" u"B"},
+  };
+  const struct {
+    double x, y, height;
+  } placements[] = {{0, 1, 1}, {-3.25, 17.5, 6}, {1e4, -0.1, 0.37}};
+
+  for (const LineFont* font : fonts) {
+    for (const auto& t : texts) {
+      for (const auto& at : placements) {
+        SCOPED_TRACE(font->name + " \"" + t.text + "\" at height " + std::to_string(at.height));
+        const std::vector<std::uint64_t> expected =
+            bits(drawn_chaining_each_letter(*font, t.units, at.x, at.y, at.height));
+        EXPECT_EQ(bits(stroke_text(*font, t.text, at.x, at.y, at.height)), expected);
+        TextWork work;
+        auto within = stroke_text_within(*font, t.text, at.x, at.y, at.height, work);
+        ASSERT_TRUE(within) << within.error().message;
+        EXPECT_EQ(bits(*within), expected);
+        EXPECT_EQ(work.taken(), raw_points(*font, t.units));
+      }
+    }
+  }
+  // The table draws: a hand-built glyph with strokes is not silently blank.
+  EXPECT_EQ(stroke_text(by_hand, "!\"#", 0, 0, 1).size(), 2u);
+  EXPECT_EQ(stroke_text(parsed, "!", 0, 0, 1).size(), 1u);
 }
 
 TEST(StrokeTextWithin, DrawsWhatStrokeTextDrawsUntilItsPointsPassTheBound) {

@@ -93,8 +93,8 @@ TEST(ItemTextMarks, StrokesBecomeNumberedOpenMarksAndXMovesOnByTheWidth) {
 TEST(StrokeTextWidth, SumsGlyphAdvancesPerUtf16UnitAtSixMillimetres) {
   const mark_base::LineFont& font = mark_base::line_font();
   const double scale = 6.0 / font.cap_height;
-  const auto advance = [&](std::uint32_t code) { return font.glyphs.at(code - font.first_code).advance; };
-  const double first = font.glyphs.front().advance;
+  const auto advance = [&](std::uint32_t code) { return font.glyphs.at(code - font.first_code).advance(); };
+  const double first = font.glyphs.front().advance();
   EXPECT_EQ(stroke_text_width(""), 0.0);
   EXPECT_DOUBLE_EQ(stroke_text_width("A"), advance('A') * scale);
   EXPECT_DOUBLE_EQ(stroke_text_width("AB1"), (advance('A') + advance('B') + advance('1')) * scale);

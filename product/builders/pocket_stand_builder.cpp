@@ -99,7 +99,7 @@ Result<PartGeometry> text_block(PartGeometry piece, definition::EvalScope& scope
               mark_base::stroke_text_within(mark_base::line_font(), fit->lines[i], at[0], cap, h, work));
     for (mark_base::GlyphGroup& g : line) groups.push_back(std::move(g));
   }
-  return mark::add_part_art(mark_base::flatten_glyph_paths(groups), std::move(piece), "text", "");
+  return mark::add_part_art(mark_base::flatten_glyph_paths(std::move(groups)), std::move(piece), "text", "");
 }
 
 }  // namespace

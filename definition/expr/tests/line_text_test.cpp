@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace kolvo::definition {
 namespace line_text_test {
@@ -15,10 +16,9 @@ mark_base::LineFont small_font() {
   font.cap_height = 32;
   font.first_code = 32;
   for (char c = ' '; c <= '8'; ++c) {
-    mark_base::LineGlyph g;
-    g.advance = c == ' ' ? 10 : c == '8' ? 20 : 12;
-    if (c != ' ') g.strokes = {{{0, 0}, {0, 32}}};
-    font.glyphs.push_back(g);
+    mark_base::GlyphStrokes strokes;
+    if (c != ' ') strokes = {{{0, 0}, {0, 32}}};
+    font.glyphs.emplace_back(std::move(strokes), c == ' ' ? 10 : c == '8' ? 20 : 12);
   }
   return font;
 }

@@ -152,7 +152,7 @@ Result<mark_base::ArtRecord> centred_lines_block(const std::vector<std::string>&
     if (i > 0) y -= kLineGap * h;
     const double w = definition::LineText(lines[i], 1.0, font).advance_width(h);
     KOLVO_TRY(std::vector<mark_base::GlyphGroup> strokes, mark_base::stroke_text_within(font, lines[i], cx - w / 2, y, h, work));
-    const mark_base::ArtRecord line = mark_base::flatten_glyph_paths(strokes);
+    const mark_base::ArtRecord line = mark_base::flatten_glyph_paths(std::move(strokes));
     art = mark_base::append_path_set(art, line);
     y -= h;
   }

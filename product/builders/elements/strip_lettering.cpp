@@ -56,10 +56,10 @@ Result<PartGeometry> engrave_strip_line(PartGeometry part, const Rect& strip, st
   const double top = size - 0.5 * kCapShare * size;
   mark_base::TextWork work;
   KOLVO_TRY(std::vector<mark_base::GlyphGroup> strokes, mark_base::stroke_text_within(font, text, start_x, top, size, work));
-  const mark_base::ArtRecord line = mark_base::append_path_set(mark_base::ArtRecord{}, mark_base::flatten_glyph_paths(strokes));
+  const mark_base::ArtRecord line = mark_base::append_path_set(mark_base::ArtRecord{}, mark_base::flatten_glyph_paths(std::move(strokes)));
   const double cx = geometry::midpoint(strip.min_x, strip.max_x), cy = geometry::midpoint(strip.min_y, strip.max_y);
   KOLVO_TRY(mark_base::ArtRecord placed, mark_base::transform_path_set(line, mark_base::Affine{0.0, -turn, turn, 0.0, cx, cy}));
-  return mark::add_part_art(placed, std::move(part), "footer", "");
+  return mark::add_part_art(std::move(placed), std::move(part), "footer", "");
 }
 
 Result<PartGeometry> bottom_strip_lettering(PartGeometry part, const BoxVentParams& params,

@@ -132,14 +132,14 @@ Result<PartGeometry> place_text_mark(PartGeometry part, const definition::LineTe
                 format_fixed(placement.length, 1) + " mm");
   }
   KOLVO_TRY(std::vector<mark_base::GlyphGroup> glyphs, mark_base::stroke_text_within(run.font(), run.text(), -w / 2.0, 0.5, 1.0, work));
-  const mark_base::ArtRecord strokes = mark_base::flatten_glyph_paths(glyphs);
+  const mark_base::ArtRecord strokes = mark_base::flatten_glyph_paths(std::move(glyphs));
   double scale = placement.height;
   const double fit = placement.length / w;
   if (!std::isnan(fit)) scale = std::min(scale, fit);
   const Point u = placement.up;
   const mark_base::Affine move{scale * u.y, scale * u.x, -scale * u.x, scale * u.y, placement.at.x, placement.at.y};
   KOLVO_TRY(mark_base::ArtRecord placed, mark_base::transform_path_set(strokes, move));
-  return mark::add_part_art(placed, std::move(part), "caution", "");
+  return mark::add_part_art(std::move(placed), std::move(part), "caution", "");
 }
 
 Result<PartGeometry> add_text_marks(PartGeometry part, definition::EvalScope& scope, std::string_view part_name, bool mirrored) {

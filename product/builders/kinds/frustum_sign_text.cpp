@@ -110,7 +110,7 @@ Result<mark_base::ArtRecord> frustum_sign_lines(const SignText& sign, double x) 
   for (const SignLine& line : sign.lines) {
     const double size = x * line.factor;
     KOLVO_TRY(std::vector<mark_base::GlyphGroup> strokes, mark_base::stroke_text_within(*sign.font, line.text, 0.0, y, size, work));
-    mark_base::ArtRecord run = mark_base::flatten_glyph_paths(strokes);
+    mark_base::ArtRecord run = mark_base::flatten_glyph_paths(std::move(strokes));
     KOLVO_TRY(Rect box, path_set_bounds(run));
     if (box.max_x - box.min_x > 0) {
       KOLVO_TRY(run, mark_base::transform_path_set(run, mark_base::Affine{1, 0, 0, 1, -(box.min_x + box.max_x) / 2, 0}));

@@ -122,7 +122,7 @@ Result<mark_base::ArtRecord> lines_art(const std::vector<std::string>& lines, do
     KOLVO_TRY(std::vector<mark_base::GlyphGroup> line, mark_base::stroke_text_within(mark_base::line_font(), lines[i], x, caps[i], h, work));
     for (mark_base::GlyphGroup& g : line) groups.push_back(std::move(g));
   }
-  return mark_base::flatten_glyph_paths(groups);
+  return mark_base::flatten_glyph_paths(std::move(groups));
 }
 
 }  // namespace

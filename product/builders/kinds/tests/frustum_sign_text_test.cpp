@@ -141,7 +141,7 @@ mark_base::LineFont box_font() {
   font.name = "box";
   font.cap_height = 1;
   font.first_code = 'A';
-  font.glyphs = {mark_base::LineGlyph{{{{0, 0}, {3.2, 1}}}, 3.2}};
+  font.glyphs = {mark_base::LineGlyph({{{0, 0}, {3.2, 1}}}, 3.2)};
   return font;
 }
 

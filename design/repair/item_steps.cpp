@@ -46,9 +46,14 @@ std::optional<std::string_view> broken_text(const document::Decal& decal) {
 }
 
 // Decals checked side by side at a time: each one's art stays in its memo
-// (256 codes) between its look and its drawing, and a design past its budget
-// draws none of the decals its charge refuses.
-constexpr std::size_t kDecalWindow = 64;
+// between its look and its drawing (a window of the largest codes, a few
+// hundred kilobytes each, is well within the code memo's 64 MB), and a
+// design past its budget draws none of the decals its charge refuses. A
+// window is two calls on the workers, each starting its threads afresh, and
+// on many processors starting and ending them costs more than the decals:
+// with 64 a window, an open of 2,000 texts on 13 processors started 500
+// threads and cost 1.8 times its processor time on one; with 256, 125 and 1.55.
+constexpr std::size_t kDecalWindow = 256;
 
 // What one decal shows before the open's budget is charged: a reason it
 // cannot be drawn that needs no drawing, or the raster image it decodes and

@@ -157,8 +157,9 @@ EditResult<design::SessionDesign> build_design_file_record(const DesignState& st
   record.extras = state.file.extras;
   for (auto& [key, value] : cam_block) record.extras.insert_or_assign(key, std::move(value));
   // The layouts a nest from scratch would not give again. A stock whose nest
-  // still runs gives its last one, whose key no longer holds where the edit
-  // changed its pieces; the open then nests it afresh.
+  // still runs (past copy_design_file's wait) gives its last one, whose key
+  // no longer holds where the edit changed its pieces; the open then nests it
+  // afresh.
   std::map<std::string, job::StoredNest> kept_layouts;
   for (const auto& [stock, slot] : state.nest_slots) {
     const NestedJob& nested = slot.result != nullptr ? slot.result : slot.last_good;

@@ -41,7 +41,8 @@ document::OrderedMap<document::ValueTree> build_cam_block(const DesignState& sta
 
 // The caller holds the session's lock. The resolved stock list, a copy of
 // every item body, the manual layout (or none), what the file held that the
-// engine does not use, and `cam` replaced by the block. A stock list that does
+// engine does not use, `cam` replaced by the block, and the stocks' layouts
+// the edits made as the block job::kStoredNestBlock. A stock list that does
 // not resolve, or a record breaking a rule of every design (an item cut from
 // a stock the list lacks), fails Invalid with that sentence.
 EditResult<design::SessionDesign> build_design_file_record(const DesignState& state,

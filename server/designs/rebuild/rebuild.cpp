@@ -50,7 +50,7 @@ struct NestRun {
   std::shared_ptr<const job::BuiltJob> job;
   std::optional<std::vector<document::PiecePose>> manual;  // set: the manual layout's placements of this job
   NestedJob previous;                                     // the automatic nest's previous result
-  std::shared_ptr<const job::StoredNest> stored;          // without one, the layout the file kept
+  std::shared_ptr<const job::StoredNest> stored;          // the layout the file kept, until one lands
   std::shared_ptr<nest::PlacementMemory> placements;      // the stock's
   CancelToken token;
   std::uint64_t generation = 0;

@@ -76,9 +76,11 @@ service::Response save_design(const AppState& state, service::Request& request) 
     return error_response(api_error("not_saved", "failed to save design to " + files::shown_path(path) +
                                                  ": the file there is not a "
                                                  "Kolvo design; save with \"replace\": true to write over it"));
-  Result<void, ApiError> saved = write_design_file(path, *state.catalog.catalog, *session);
-  if (!saved) return error_response(std::move(saved.error()));
-  return service::Response::empty(204);
+  return answer_once_nests_landed(*session, [catalog = state.catalog.catalog, session = *session, path] {
+    Result<void, ApiError> saved = write_design_file(path, *catalog, session);
+    if (!saved) return error_response(std::move(saved.error()));
+    return service::Response::empty(204);
+  });
 }
 
 service::Response load_design(const AppState& state, service::Request& request) {
@@ -112,19 +114,23 @@ service::Handler bound(const AppState& state, service::Response (*route)(const A
 service::Response get_design_file_route(const AppState& state, service::Request& request) {
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
-  Result<DesignFileAnswer, ApiError> file = write_diagnostics_file(state.library, *state.catalog.catalog, *session);
-  if (!file) return error_response(std::move(file.error()));
-  aj::JsonSink sink(file->kolvo_base64.size() + 64);
-  {
-    aj::ObjectWriter object(sink);
-    Status written = aj::json_field_str(object, "file_name", file->file_name);
-    if (written) written = aj::json_field_str(object, "kolvo_base64", file->kolvo_base64);
-    if (written) written = aj::json_end_object(object);
-    if (!written) return error_response(failed_task_error("cannot write the design file answer: " + written.error().message));
-  }
-  Result<std::string> body = std::move(sink).take();
-  if (!body) return error_response(failed_task_error("cannot write the design file answer: " + body.error().message));
-  return service::Response::with_body(200, "application/json", std::move(*body));
+  return answer_once_nests_landed(*session, [library = state.library, catalog = state.catalog.catalog,
+                                             session = *session]() -> service::Response {
+    Result<DesignFileAnswer, ApiError> file = write_diagnostics_file(library, *catalog, session);
+    if (!file) return error_response(std::move(file.error()));
+    aj::JsonSink sink(file->kolvo_base64.size() + 64);
+    {
+      aj::ObjectWriter object(sink);
+      Status written = aj::json_field_str(object, "file_name", file->file_name);
+      if (written) written = aj::json_field_str(object, "kolvo_base64", file->kolvo_base64);
+      if (written) written = aj::json_end_object(object);
+      if (!written)
+        return error_response(failed_task_error("cannot write the design file answer: " + written.error().message));
+    }
+    Result<std::string> body = std::move(sink).take();
+    if (!body) return error_response(failed_task_error("cannot write the design file answer: " + body.error().message));
+    return service::Response::with_body(200, "application/json", std::move(*body));
+  });
 }
 
 service::Response export_bundle_route(const AppState& state, service::Request& request) {

@@ -157,7 +157,7 @@ EditResult<design::SessionDesign> build_design_file_record(const DesignState& st
   record.extras = state.file.extras;
   for (auto& [key, value] : cam_block) record.extras.insert_or_assign(key, std::move(value));
   // The layouts a nest from scratch would not give again. A stock whose nest
-  // still runs (past copy_design_file's wait) gives its last one, whose key
+  // still runs (past the wait of answer_once_nests_landed) gives its last one, whose key
   // no longer holds where the edit changed its pieces; the open then nests it
   // afresh.
   std::map<std::string, job::StoredNest> kept_layouts;
@@ -173,23 +173,52 @@ EditResult<design::SessionDesign> build_design_file_record(const DesignState& st
   return record;
 }
 
-EditResult<DesignFileCopy> copy_design_file(DesignSession& session, std::chrono::milliseconds wait) {
-  using Clock = std::chrono::steady_clock;
-  // Stopping the server closes the nest threads, which notifies no session.
-  constexpr std::chrono::milliseconds kStopCheck{250};
-  const Clock::time_point deadline = Clock::now() + wait;
-  std::unique_lock lock(session.mutex);
-  const auto nests_under_way = [&] {
-    const std::shared_ptr<NestThreads> threads = session.nests.lock();
-    if (session.state.closed || threads == nullptr || threads->closed()) return false;
-    return std::any_of(session.state.nest_slots.begin(), session.state.nest_slots.end(),
-                       [](const auto& entry) { return !entry.second.landed() && !entry.second.closed; });
-  };
-  for (Clock::time_point now = Clock::now(); now < deadline && nests_under_way(); now = Clock::now())
-    session.nest_landed.wait_until(lock, std::min(deadline, now + kStopCheck));
+EditResult<DesignFileCopy> copy_design_file(DesignSession& session) {
+  std::lock_guard lock(session.mutex);
   const DesignState& state = session.state;
   KOLVO_TRY(design::SessionDesign record, build_design_file_record(state, build_cam_block(state)));
   return DesignFileCopy{std::move(record), state.revision};
+}
+
+namespace {
+
+struct PendingWrite {
+  std::shared_ptr<DesignSession> session;
+  std::function<service::Response()> write;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+service::Response try_write(const std::shared_ptr<PendingWrite>& pending) {
+  // At least this often a waiting write looks again (a stop closes the nest
+  // threads without a landing).
+  constexpr std::chrono::seconds kRecheck{1};
+  DesignSession& session = *pending->session;
+  std::uint64_t seen = 0;
+  bool waiting = false;
+  {
+    std::lock_guard lock(session.mutex);
+    // Read before the slots: a landing after it raises the count, so the
+    // wait registered with it misses nothing.
+    seen = session.landing.count();
+    waiting = nests_under_way(session);
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!waiting || now >= pending->deadline) return pending->write();
+  service::DeferredAnswer later;
+  later.wait = [session = pending->session, seen](std::function<void()> wake) {
+    session->landing.on_next(seen, std::move(wake));
+  };
+  later.retry_by = std::min(pending->deadline, now + kRecheck);
+  later.resume = [pending] { return try_write(pending); };
+  return service::Response::later(std::move(later));
+}
+
+}  // namespace
+
+service::Response answer_once_nests_landed(std::shared_ptr<DesignSession> session,
+                                           std::function<service::Response()> write, std::chrono::milliseconds wait) {
+  return try_write(std::make_shared<PendingWrite>(
+      PendingWrite{std::move(session), std::move(write), std::chrono::steady_clock::now() + wait}));
 }
 
 std::function<void()> set_save_pause_for_tests(std::function<void()> pause) {

@@ -26,6 +26,7 @@
 #include "server/designs/state/design_state.h"
 #include "server/error/api_error.h"
 #include "server/state/design_registry.h"
+#include "service/router/http.h"
 
 namespace kolvo::server {
 
@@ -54,17 +55,22 @@ struct DesignFileCopy {
   design::SessionDesign record;
   std::uint32_t revision = 0;
 };
+EditResult<DesignFileCopy> copy_design_file(DesignSession& session);
 
-// How long a copy waits for the nests under way: a save right after an edit
-// keeps the layout the edit's re-nest lands (one the edits made is nested
-// afresh at open otherwise). A nest still running past it is most likely one
-// from scratch, which the open gives again; the copy then goes without it.
+// How long a save or a copy of the design waits for the nests under way: one
+// right after an edit then keeps the layout the edit's re-nest lands (one the
+// edits made is nested afresh at open otherwise). A nest still running past
+// it is most likely one from scratch, which the open gives again; the file
+// then goes without it.
 inline constexpr std::chrono::seconds kCopyAwaitsNests{5};
 
-// Blocks up to `wait` for every stock's nest to land (call it on a blocking
-// thread, never with the session's lock held), then copies.
-EditResult<DesignFileCopy> copy_design_file(DesignSession& session,
-                                            std::chrono::milliseconds wait = kCopyAwaitsNests);
+// `write`'s answer once no stock's nest is under way (nests_under_way), or
+// `wait` after the call at the latest. While nests run the answer is
+// deferred (service::DeferredAnswer), woken by the session's landings, so no
+// blocking thread waits on a nest; `write` then runs on the blocking pool.
+service::Response answer_once_nests_landed(std::shared_ptr<DesignSession> session,
+                                           std::function<service::Response()> write,
+                                           std::chrono::milliseconds wait = kCopyAwaitsNests);
 
 // Saves at `path` (used exactly as given): when no edit landed since the copy
 // and no rebuild hold lives, the save is a new revision (announced like any

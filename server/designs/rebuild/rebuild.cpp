@@ -428,6 +428,13 @@ void shut_down_design(DesignSession& session) {
   session.announce_landing();
 }
 
+bool nests_under_way(const DesignSession& session) {
+  const std::shared_ptr<NestThreads> threads = session.nests.lock();
+  if (session.state.closed || threads == nullptr || threads->closed()) return false;
+  return std::any_of(session.state.nest_slots.begin(), session.state.nest_slots.end(),
+                     [](const auto& entry) { return !entry.second.landed() && !entry.second.closed; });
+}
+
 std::optional<EditResult<NestedJob>> landed_stock_job(const DesignSession& session,
                                                       const std::optional<std::string>& stock_id) {
   const DesignState& state = session.state;

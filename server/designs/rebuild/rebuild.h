@@ -92,6 +92,11 @@ inline constexpr std::chrono::minutes kNestWaitLimit{10};
 EditResult<NestedJob> await_stock_job(DesignSession& session, const std::optional<std::string>& stock_id,
                                       std::chrono::milliseconds limit = kNestWaitLimit);
 
+// The caller holds the session's mutex. Whether a stock's nest still runs
+// and will land: a slot neither landed nor closed, in an open design whose
+// nest threads run.
+bool nests_under_way(const DesignSession& session);
+
 // The caller holds the session's mutex. None while the nest still runs (wait
 // for the next landing), else what await_stock_job would give.
 std::optional<EditResult<NestedJob>> landed_stock_job(const DesignSession& session,

@@ -28,6 +28,7 @@
 #include "server/designs/files_work.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"
+#include "server/designs/renders/view_frame.h"
 #include "server/designs/stocks/design_stocks.h"
 
 namespace kolvo::server {
@@ -204,13 +205,8 @@ service::Response try_write(const std::shared_ptr<PendingWrite>& pending) {
   }
   const auto now = std::chrono::steady_clock::now();
   if (!waiting || now >= pending->deadline) return pending->write();
-  service::DeferredAnswer later;
-  later.wait = [session = pending->session, seen](std::function<void()> wake) {
-    session->landing.on_next(seen, std::move(wake));
-  };
-  later.retry_by = std::min(pending->deadline, now + kRecheck);
-  later.resume = [pending] { return try_write(pending); };
-  return service::Response::later(std::move(later));
+  return answer_at_next_landing(pending->session, seen, std::min(pending->deadline, now + kRecheck),
+                                [pending] { return try_write(pending); });
 }
 
 }  // namespace

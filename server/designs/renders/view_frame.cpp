@@ -49,13 +49,8 @@ service::Response try_view(const std::shared_ptr<PendingView>& view) {
     const Clock::time_point now = Clock::now();
     if (now >= view->deadline)
       return error_response(api_error_from_edit("invalid_request", nest_wait_expired(stock_id, view->limit)));
-    service::DeferredAnswer later;
-    later.wait = [session = view->session, seen](std::function<void()> wake) {
-      session->landing.on_next(seen, std::move(wake));
-    };
-    later.retry_by = std::min(view->deadline, now + kRecheck);
-    later.resume = [view] { return try_view(view); };
-    return service::Response::later(std::move(later));
+    return answer_at_next_landing(view->session, seen, std::min(view->deadline, now + kRecheck),
+                                  [view] { return try_view(view); });
   }
   Result<service::Response, ApiError> answer = service::Response{};
   if (view->landed_work) {
@@ -69,6 +64,17 @@ service::Response try_view(const std::shared_ptr<PendingView>& view) {
 }
 
 }  // namespace
+
+service::Response answer_at_next_landing(std::shared_ptr<DesignSession> session, std::uint64_t seen,
+                                         Clock::time_point retry_by, std::function<service::Response()> resume) {
+  service::DeferredAnswer later;
+  later.wait = [session = std::move(session), seen](std::function<void()> wake) {
+    session->landing.on_next(seen, std::move(wake));
+  };
+  later.retry_by = retry_by;
+  later.resume = std::move(resume);
+  return service::Response::later(std::move(later));
+}
 
 service::Response response_with_content_type(std::string body, std::string_view content_type) {
   if (!is_header_value(content_type))

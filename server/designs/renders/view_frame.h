@@ -33,6 +33,14 @@ namespace kolvo::server {
 // "failed to parse header value".
 service::Response response_with_content_type(std::string body, std::string_view content_type);
 
+// Deferred: `resume` runs on the blocking pool at the session's first landing
+// after `seen` (its landing count, read under the session's mutex before
+// finding nothing landed, so no landing in between is missed), at `retry_by`
+// at the latest, or at stop. Holds no thread while it waits.
+service::Response answer_at_next_landing(std::shared_ptr<DesignSession> session, std::uint64_t seen,
+                                         std::chrono::steady_clock::time_point retry_by,
+                                         std::function<service::Response()> resume);
+
 // Trimmed of Unicode white space; none when absent or blank (the default
 // stock).
 std::optional<std::string> trimmed_stock(const std::optional<std::string>& text);

@@ -8,15 +8,20 @@
 // of the first test that opened a dialog, and write them at the end, after
 // that test had removed its HOME, making it again in the system's
 // temporary folder.
+//
+// A test still running after ten minutes prints every thread's stack and
+// aborts (hang_report.h), before CTest's own time-out kills it silently.
 #include <QSettings>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "tests/support/gui/hang_report.h"
 #include "ui/shell/application.h"
 
 int main(int argc, char** argv) {
@@ -36,7 +41,11 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(qt_settings, ignored);
     return 1;
   }
-  const int code = RUN_ALL_TESTS();
+  int code = 0;
+  {
+    const kolvo::gui_test::HangReport hang_report(kolvo::gui_test::hang_report_after(std::chrono::minutes(10)));
+    code = RUN_ALL_TESTS();
+  }
   kolvo::ui::shell::destroy_application();
   std::error_code ignored;
   std::filesystem::remove_all(qt_settings, ignored);

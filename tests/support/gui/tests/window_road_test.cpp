@@ -7,9 +7,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "tests/support/gui/hang_report.h"
 #include "tests/support/gui/window_checks_qt.h"
 #include "tests/support/run_command.h"
 
@@ -33,6 +36,18 @@ TEST(WindowRoadTest, AWindowShownOnTheDisplayIsGrabbedAndShowsItsText) {
   save_screenshot(picture, "window-road");
   EXPECT_TRUE(not_blank(picture));
   EXPECT_GT(dark_pixels_in(picture, label->geometry()), 50) << "the label's text is drawn";
+}
+
+// A test that stops moving says where each thread waits, not only that
+// CTest's time ran out: the stack of the waiting test itself is among them.
+TEST(HangReportTest, AProcessStillRunningPrintsEveryThreadsStackAndAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        const HangReport report(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::minutes(3));
+      },
+      "no end after 1 s.*every thread's stack.*HangReportTest_AProcessStillRunning");
 }
 
 TEST(PixelStatisticsTest, CountWhatAPictureOfKnownContentHolds) {

@@ -7,6 +7,14 @@
 // bytes, least recently used dropped first (where an entry used again is still
 // among the most recent quarter, it keeps its place). Two threads that miss
 // the same key may both compute it; the second keeps nothing.
+//
+// A store of kShardFrom entries or more is cut by the key's hash into
+// kShards parts, each under a lock of its own with its share of the entries
+// and its own order of use: an open's threads each keep an item's value at
+// once, and behind one lock they queued for it (most of what the open's
+// processor time grew by on many processors). The bytes are bounded across
+// the parts: a part over the bound drops its least recently used first, then
+// the parts after it theirs, so one entry may take the whole bound.
 #pragma once
 
 #include <atomic>
@@ -46,11 +54,19 @@ struct ProductMemoCounts {
   std::size_t bytes = 0;  // as the callers estimated them
 };
 
+// Stores this big or more are cut into kShards parts; smaller ones are one.
+inline constexpr std::size_t kShardFrom = 1024;
+inline constexpr std::size_t kShards = 16;
+
 template <class Value>
 class ProductMemo {
  public:
   ProductMemo(std::size_t max_entries, std::size_t max_bytes)
-      : max_entries_(max_entries), max_bytes_(max_bytes), recent_(max_entries / 4) {}
+      : shard_count_(max_entries >= kShardFrom ? kShards : 1),
+        max_entries_((max_entries + shard_count_ - 1) / shard_count_),
+        max_bytes_(max_bytes),
+        recent_(max_entries / 4),
+        shards_(std::make_unique<Shard[]>(shard_count_)) {}
 
   // A copy of the kept value, or none (counted as a miss).
   std::optional<Value> find(const std::shared_ptr<const product::Product>& product,
@@ -90,34 +106,57 @@ class ProductMemo {
     if (bytes <= max_bytes_)
       made = std::make_shared<const Entry>(hash, product, settings, extra, std::move(value), bytes);
     std::list<std::shared_ptr<const Entry>> dropped;
-    std::unique_lock lock(mutex_);
-    // The sweep walks every entry: once per half the store's size in keeps,
-    // so that filling the store costs each keep a constant share of it.
-    if (++keeps_since_sweep_ > order_.size() / 2) {
-      drop_expired(dropped);
-      keeps_since_sweep_ = 0;
+    const std::size_t at = shard_of(hash);
+    {
+      Shard& shard = shards_[at];
+      std::unique_lock lock(shard.mutex);
+      // The sweep walks every entry of the part: once per half its size in
+      // keeps, so that filling the store costs each keep a constant share.
+      if (++shard.keeps_since_sweep > shard.order.size() / 2) {
+        drop_expired(shard, dropped);
+        shard.keeps_since_sweep = 0;
+      }
+      if (made == nullptr || lookup(shard, hash, product.get(), settings, extra) != shard.order.end()) return;
+      made->touched.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      shard.order.push_front(std::move(made));
+      shard.index.emplace(hash, shard.order.begin());
+      bytes_.fetch_add(bytes, std::memory_order_relaxed);
+      // The new entry, at the front, stays: it is no larger than the bound.
+      while (shard.order.size() > max_entries_ ||
+             (shard.order.size() > 1 && bytes_.load(std::memory_order_relaxed) > max_bytes_))
+        drop(shard, std::prev(shard.order.end()), dropped);
     }
-    if (made == nullptr || lookup(hash, product.get(), settings, extra) != order_.end()) return;
-    made->touched.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    order_.push_front(std::move(made));
-    index_.emplace(hash, order_.begin());
-    bytes_ += bytes;
-    while (order_.size() > max_entries_ || bytes_ > max_bytes_) drop(std::prev(order_.end()), dropped);
+    // The other parts' oldest, one part's lock at a time, while the bytes
+    // are still over.
+    for (std::size_t step = 1; step < shard_count_ && bytes_.load(std::memory_order_relaxed) > max_bytes_; ++step) {
+      Shard& other = shards_[(at + step) % shard_count_];
+      std::unique_lock lock(other.mutex);
+      while (!other.order.empty() && bytes_.load(std::memory_order_relaxed) > max_bytes_)
+        drop(other, std::prev(other.order.end()), dropped);
+    }
   }
 
   ProductMemoCounts counts() const {
-    std::shared_lock lock(mutex_);
-    return ProductMemoCounts{hits_.load(std::memory_order_relaxed), misses_.load(std::memory_order_relaxed),
-                             order_.size(), bytes_};
+    ProductMemoCounts counts{hits_.load(std::memory_order_relaxed), misses_.load(std::memory_order_relaxed), 0,
+                             bytes_.load(std::memory_order_relaxed)};
+    for (std::size_t at = 0; at < shard_count_; ++at) {
+      std::shared_lock lock(shards_[at].mutex);
+      counts.entries += shards_[at].order.size();
+    }
+    return counts;
   }
 
   // Drops every entry and the counts.
   void clear() {
     std::list<std::shared_ptr<const Entry>> dropped;
-    std::unique_lock lock(mutex_);
-    index_.clear();
-    dropped.splice(dropped.end(), order_);
-    bytes_ = 0;
+    for (std::size_t at = 0; at < shard_count_; ++at) {
+      Shard& shard = shards_[at];
+      std::unique_lock lock(shard.mutex);
+      for (const std::shared_ptr<const Entry>& entry : shard.order)
+        bytes_.fetch_sub(entry->bytes, std::memory_order_relaxed);
+      shard.index.clear();
+      dropped.splice(dropped.end(), shard.order);
+    }
     hits_.store(0, std::memory_order_relaxed);
     misses_.store(0, std::memory_order_relaxed);
   }
@@ -161,8 +200,9 @@ class ProductMemo {
   Candidates candidates(std::size_t hash) {
     Candidates out;
     out.reserve(2);  // not allocated under the lock, as a rule
-    std::shared_lock lock(mutex_);
-    auto [first, last] = index_.equal_range(hash);
+    const Shard& shard = shards_[shard_of(hash)];
+    std::shared_lock lock(shard.mutex);
+    auto [first, last] = shard.index.equal_range(hash);
     for (auto at = first; at != last; ++at) out.push_back(*at->second);
     return out;
   }
@@ -189,11 +229,12 @@ class ProductMemo {
     }
     hits_.fetch_add(1, std::memory_order_relaxed);
     if (clock_.load(std::memory_order_relaxed) - found->touched.load(std::memory_order_relaxed) >= recent_) {
-      std::unique_lock lock(mutex_);
-      auto [first, last] = index_.equal_range(found->hash);
+      Shard& shard = shards_[shard_of(found->hash)];
+      std::unique_lock lock(shard.mutex);
+      auto [first, last] = shard.index.equal_range(found->hash);
       for (auto at = first; at != last; ++at)
         if (*at->second == found) {
-          order_.splice(order_.begin(), order_, at->second);
+          shard.order.splice(shard.order.begin(), shard.order, at->second);
           found->touched.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
           break;
         }
@@ -201,47 +242,66 @@ class ProductMemo {
     return found->value;
   }
 
-  Position lookup(std::size_t hash, const product::Product* product, const mark_base::Settings::Map& settings,
-                  std::string_view extra) {
-    auto [first, last] = index_.equal_range(hash);
+  // One part of the store: its entries, most recently used first.
+  struct Shard {
+    // Lookups share it; keeps, drops and moves to the front hold it alone.
+    mutable std::shared_mutex mutex;
+    std::list<std::shared_ptr<const Entry>> order;
+    std::unordered_multimap<std::size_t, Position> index;
+    std::size_t keeps_since_sweep = 0;
+  };
+
+  // The hash mixed again (its bits vary little between settings that differ
+  // in one number), the part from its top bits.
+  std::size_t shard_of(std::size_t hash) const {
+    std::uint64_t h = hash;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>((h >> 32) % shard_count_);
+  }
+
+  Position lookup(Shard& shard, std::size_t hash, const product::Product* product,
+                  const mark_base::Settings::Map& settings, std::string_view extra) {
+    auto [first, last] = shard.index.equal_range(hash);
     for (auto at = first; at != last; ++at)
       if (matches(**at->second, product, settings, extra, {})) return at->second;
-    return order_.end();
+    return shard.order.end();
   }
 
   // Moved to `dropped`, which the caller destroys once the lock is released.
-  void drop(Position at, std::list<std::shared_ptr<const Entry>>& dropped) {
-    auto [first, last] = index_.equal_range((*at)->hash);
+  void drop(Shard& shard, Position at, std::list<std::shared_ptr<const Entry>>& dropped) {
+    auto [first, last] = shard.index.equal_range((*at)->hash);
     for (auto it = first; it != last; ++it) {
       if (it->second == at) {
-        index_.erase(it);
+        shard.index.erase(it);
         break;
       }
     }
-    bytes_ -= (*at)->bytes;
-    dropped.splice(dropped.end(), order_, at);
+    bytes_.fetch_sub((*at)->bytes, std::memory_order_relaxed);
+    dropped.splice(dropped.end(), shard.order, at);
   }
 
-  void drop_expired(std::list<std::shared_ptr<const Entry>>& dropped) {
-    for (auto at = order_.begin(); at != order_.end();) {
+  void drop_expired(Shard& shard, std::list<std::shared_ptr<const Entry>>& dropped) {
+    for (auto at = shard.order.begin(); at != shard.order.end();) {
       auto next = std::next(at);
-      if ((*at)->owner.expired()) drop(at, dropped);
+      if ((*at)->owner.expired()) drop(shard, at, dropped);
       at = next;
     }
   }
 
-  const std::size_t max_entries_;
-  const std::size_t max_bytes_;
-  const std::size_t recent_;  // entries: the front of the order not reordered
-  // Lookups share it; keeps, drops and moves to the front hold it alone.
-  mutable std::shared_mutex mutex_;
-  // Counts the moves to the front and the keeps (changed under the lock
+  const std::size_t shard_count_;
+  const std::size_t max_entries_;  // of each part
+  const std::size_t max_bytes_;    // of the whole store
+  const std::size_t recent_;       // keeps and moves: the front of the order not reordered
+  std::unique_ptr<Shard[]> shards_;
+  // Counts the moves to the front and the keeps (changed under a part's lock
   // held alone, read without it).
   std::atomic<std::uint64_t> clock_{0};
-  std::list<std::shared_ptr<const Entry>> order_;  // most recently used first
-  std::unordered_multimap<std::size_t, Position> index_;
-  std::size_t bytes_ = 0;
-  std::size_t keeps_since_sweep_ = 0;
+  // Of every part: changed under the changing part's lock, read without.
+  std::atomic<std::size_t> bytes_{0};
   std::atomic<std::uint64_t> hits_{0};
   std::atomic<std::uint64_t> misses_{0};
 };

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/cancellation.h"
@@ -105,41 +106,86 @@ TEST(ProductMemo, AProductThatGoesTakesItsEntriesAndTheBoundsDropTheLeastRecentl
   EXPECT_EQ(memo.counts().entries, 0u);
 }
 
+// A store cut into parts (kShardFrom entries or more) keeps the bounds of the
+// whole: each part its share of the entries, its most recent ones, and the
+// bytes across all parts, so that one entry as large as the bound is kept
+// however the others lie.
+TEST(ProductMemo, AStoreInPartsKeepsTheWholeStoresBoundsAndItsMostRecentEntries) {
+  auto product = std::make_shared<CountedPlate>();
+  const auto width = [](int i) { return mark_base::Settings::Map{{"W", static_cast<double>(i)}}; };
+  {
+    Memo memo(kShardFrom, std::size_t{1} << 30);
+    const int kept = static_cast<int>(4 * kShardFrom);
+    for (int i = 0; i < kept; ++i) memo.keep(product, width(i), "", i, 1);
+    EXPECT_LE(memo.counts().entries, kShardFrom);
+    EXPECT_GE(memo.counts().entries, kShardFrom / 2);  // the parts share the keys
+    // The last keeps, fewer than a part holds, are each among its part's most recent.
+    const int recent = static_cast<int>(kShardFrom / kShards);
+    for (int i = kept - recent; i < kept; ++i) EXPECT_EQ(memo.find(product, width(i), ""), i) << i;
+    EXPECT_EQ(memo.find(product, width(0), ""), std::nullopt);
+  }
+  {
+    Memo memo(kShardFrom, 1000);
+    for (int i = 0; i < 300; ++i) {
+      memo.keep(product, width(i), "", i, 10);
+      ASSERT_LE(memo.counts().bytes, 1000u) << "after keep " << i;
+    }
+    EXPECT_EQ(memo.counts().entries, 100u);
+    memo.keep(product, width(1000), "", 1000, 1000);  // the whole bound: every other entry goes
+    EXPECT_EQ(memo.find(product, width(1000), ""), 1000);
+    EXPECT_EQ(memo.counts().entries, 1u);
+    EXPECT_EQ(memo.counts().bytes, 1000u);
+    memo.keep(product, width(1001), "", 1001, 1001);  // larger than the whole store: not kept
+    EXPECT_EQ(memo.find(product, width(1001), ""), std::nullopt);
+    memo.clear();
+    EXPECT_EQ(memo.counts().entries, 0u);
+    EXPECT_EQ(memo.counts().bytes, 0u);
+  }
+}
+
 // Lookups compare and copy outside the store's lock, while other threads keep
 // and the bounds drop: a value found is always the one kept under the settings
-// asked for, and the counts add up to the lookups made.
+// asked for, and the counts add up to the lookups made. Both a store of one
+// part (its entries bound drops) and one in parts (its bytes bound drops
+// across them).
 TEST(ProductMemo, ThreadsLookingUpWhileOthersKeepAndDropFindOnlyTheirOwnSettingsValues) {
-  Memo memo(24, 1000);  // fewer entries than the widths asked for: drops all along
-  auto product = std::make_shared<CountedPlate>();
-  constexpr int kThreads = 8;
-  constexpr int kRounds = 3000;
-  constexpr int kWidths = 40;
-  std::atomic<int> wrong{0};
-  std::atomic<std::uint64_t> found{0};
-  {
-    std::vector<std::jthread> threads;
-    for (int t = 0; t < kThreads; ++t)
-      threads.emplace_back([&, t] {
-        for (int r = 0; r < kRounds; ++r) {
-          const int width = (r * 7 + t * 13) % kWidths;
-          const mark_base::Settings::Map settings{{"W", static_cast<double>(width)}, {"H", 30.0}};
-          if (std::optional<int> got = r % 2 == 0 ? memo.find(product, settings, "")
-                                                   : memo.find_first(product, settings, "", "any", {})) {
-            ++found;
-            if (*got != width * 10) ++wrong;
-          } else {
-            memo.keep(product, settings, "", width * 10, 10);
+  // Each bound holds 24 of the 10-byte values, fewer than the widths asked
+  // for: drops all along.
+  const std::pair<std::size_t, std::size_t> bounds[] = {{24, 1000}, {kShardFrom, 240}};
+  for (const auto& [entries, bytes] : bounds) {
+    SCOPED_TRACE(entries);
+    Memo memo(entries, bytes);
+    auto product = std::make_shared<CountedPlate>();
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 3000;
+    constexpr int kWidths = 40;
+    std::atomic<int> wrong{0};
+    std::atomic<std::uint64_t> found{0};
+    {
+      std::vector<std::jthread> threads;
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+          for (int r = 0; r < kRounds; ++r) {
+            const int width = (r * 7 + t * 13) % kWidths;
+            const mark_base::Settings::Map settings{{"W", static_cast<double>(width)}, {"H", 30.0}};
+            if (std::optional<int> got = r % 2 == 0 ? memo.find(product, settings, "")
+                                                     : memo.find_first(product, settings, "", "any", {})) {
+              ++found;
+              if (*got != width * 10) ++wrong;
+            } else {
+              memo.keep(product, settings, "", width * 10, 10);
+            }
           }
-        }
-      });
+        });
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(found.load(), 0u);
+    const ProductMemoCounts counts = memo.counts();
+    EXPECT_EQ(counts.hits, found.load());
+    EXPECT_EQ(counts.hits + counts.misses, std::uint64_t{kThreads} * kRounds);
+    EXPECT_LE(counts.entries, 24u);
+    EXPECT_LE(counts.bytes, 240u);
   }
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_GT(found.load(), 0u);
-  const ProductMemoCounts counts = memo.counts();
-  EXPECT_EQ(counts.hits, found.load());
-  EXPECT_EQ(counts.hits + counts.misses, std::uint64_t{kThreads} * kRounds);
-  EXPECT_LE(counts.entries, 24u);
-  EXPECT_LE(counts.bytes, 240u);
 }
 
 TEST(PieceCache, ServesAFreshBuildsPiecesAndBuildsEverySettingsThatRecordTheirReads) {

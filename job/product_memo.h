@@ -11,8 +11,7 @@
 // A store of kShardFrom entries or more is cut by the key's hash into
 // kShards parts, each under a lock of its own with its share of the entries
 // and its own order of use: an open's threads each keep an item's value at
-// once, and behind one lock they queued for it (most of what the open's
-// processor time grew by on many processors). The bytes are bounded across
+// once, and behind one lock they queued for it. The bytes are bounded across
 // the parts: a part over the bound drops its least recently used first, then
 // the parts after it theirs, so one entry may take the whole bound.
 #pragma once

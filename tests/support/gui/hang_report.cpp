@@ -31,8 +31,14 @@ void print_stacks() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-  std::string p = "-p", batch = "-batch", nx = "-nx", ex = "-ex", all = "thread apply all bt 60", gdb = "gdb";
-  char* args[] = {gdb.data(), nx.data(), batch.data(), p.data(), const_cast<char*>(pid.c_str()), ex.data(), all.data(),
+  // The main thread (the window's, where a test waits) first, and frames
+  // without their arguments: a CI log keeps only so much of a test's output.
+  std::string gdb = "gdb", nx = "-nx", batch = "-batch", p = "-p", ex = "-ex";
+  std::string short_frames = "set print frame-arguments none", main_thread = "thread 1", main_stack = "bt 40",
+              every_stack = "thread apply all bt 40";
+  char* args[] = {gdb.data(),         nx.data(), batch.data(),        p.data(), const_cast<char*>(pid.c_str()),
+                  ex.data(),          short_frames.data(),            ex.data(), main_thread.data(),
+                  ex.data(),          main_stack.data(),              ex.data(), every_stack.data(),
                   nullptr};
   pid_t child = 0;
   const int spawned = ::posix_spawnp(&child, "gdb", &actions, nullptr, args, environ);

@@ -153,6 +153,11 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
   EXPECT_TRUE(rows[order_at].starts_with("0 Order 7")) << rows[order_at];
   EXPECT_TRUE(rows[order_at + 1].starts_with("1 tray")) << rows[order_at + 1];
   ASSERT_TRUE(gui_test::click_tree_row("main_window", "outline_tree", *order_row()));
+  // The move re-nests the sheet in two orders, which takes seconds: the
+  // picture shows the sheet it lands on, and the tear-down does not wait
+  // behind that nest unseen.
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_settled(); }, std::chrono::seconds(120)))
+      << "the sheet of the design with the new order never settled";
   pump(300);
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_item_dropped"));
 }

@@ -281,6 +281,9 @@ struct Workshop {
   // their quantities.
   std::string bins, tags;
   double bins_quantity = 0, tags_quantity = 0;
+  // The example's first tray and its quantity.
+  std::string tray;
+  double tray_quantity = 0;
   double load_ms = 0;  // the last open's POST /designs/load, to its answer
 
   std::optional<std::string> start() {
@@ -321,6 +324,9 @@ struct Workshop {
       } else if (product == "tag" && tags.empty()) {
         tags = item.value("id", "");
         tags_quantity = item.value("quantity", 0.0);
+      } else if (product == "tray" && tray.empty()) {
+        tray = item.value("id", "");
+        tray_quantity = item.value("quantity", 0.0);
       }
     }
     if (id.empty() || box.empty()) return "the example has no project box";
@@ -334,6 +340,17 @@ struct Workshop {
         kerf = stock["params"].value("KERF", 0.0);
       }
     }
+    return sizing();
+  }
+
+  // The example with its tray moved into an order of its own ("7", laid out
+  // alone on a trimmed board and nested as a block beside the rest's).
+  std::optional<std::string> open_with_order() {
+    if (auto failed = open(); failed) return failed;
+    if (tray.empty()) return "the example has no tray";
+    const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/items/" + tray,
+                                       nlohmann::json{{"order", "7"}}.dump());
+    if (patched.status != 200) return "the order edit answered " + std::to_string(patched.status) + ": " + patched.body;
     return sizing();
   }
 
@@ -468,7 +485,17 @@ void report_times(benchmark::State& state, std::vector<double> ms) {
 // What an edit changes: the project box's width, the default stock's board
 // width or length, its spacing (KEEP_STOCK) or laser kerf, or the quantity of
 // the example's stackable bins or tags.
-enum class Edited { box_width, board_width, board_length, keep_stock, kerf, bins_quantity, tags_quantity, box_quantity };
+enum class Edited {
+  box_width,
+  board_width,
+  board_length,
+  keep_stock,
+  kerf,
+  bins_quantity,
+  tags_quantity,
+  box_quantity,
+  tray_quantity
+};
 
 // How the timed values go: each a value never nested before in the process,
 // as a user typing new values gives, `step` millimetres from the last (less
@@ -483,8 +510,9 @@ struct Steps {
   bool back = false;
 };
 
-// Which design the edits go to: the example, or our own (Workshop::open_own).
-enum class Design { example, own, own_laser };
+// Which design the edits go to: the example, the example with an order
+// (Workshop::open_with_order), or our own (Workshop::open_own).
+enum class Design { example, example_orders, own, own_laser };
 
 const Steps kWider{Edited::box_width, 0.5, 0};
 const Steps kNarrower{Edited::box_width, -3, 0};
@@ -507,6 +535,7 @@ const Steps kMoreTags{Edited::tags_quantity, 1, 0};
 const Steps kFewerBins{Edited::bins_quantity, -1, 0};
 const Steps kFewerTags{Edited::tags_quantity, -1, 0};
 const Steps kMoreBoxes{Edited::box_quantity, 1, 0};
+const Steps kMoreTrays{Edited::tray_quantity, 1, 0};
 
 const char* board_param(Edited edited) {
   switch (edited) {
@@ -523,6 +552,7 @@ std::optional<std::string> set_value(Workshop& shop, Edited edited, double value
     case Edited::bins_quantity: return shop.set_quantity(shop.bins, value);
     case Edited::tags_quantity: return shop.set_quantity(shop.tags, value);
     case Edited::box_quantity: return shop.set_quantity(shop.box, value);
+    case Edited::tray_quantity: return shop.set_quantity(shop.tray, value);
     default: return shop.set_board(board_param(edited), value);
   }
 }
@@ -538,6 +568,7 @@ double first_value(const Workshop& shop, Edited edited) {
     case Edited::bins_quantity: return shop.bins_quantity;
     case Edited::tags_quantity: return shop.tags_quantity;
     case Edited::box_quantity: return shop.box_quantity;
+    case Edited::tray_quantity: return shop.tray_quantity;
   }
   return 0;
 }
@@ -562,7 +593,9 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design de
   nest::clear_nest_caches();
   Workshop shop;
   const auto open = [design](Workshop& w) {
-    return design == Design::example ? w.open() : w.open_own(design == Design::own_laser);
+    if (design == Design::example) return w.open();
+    if (design == Design::example_orders) return w.open_with_order();
+    return w.open_own(design == Design::own_laser);
   };
   if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
   if (auto failed = open(shop); failed) return state.SkipWithError(failed->c_str());
@@ -688,6 +721,13 @@ KOLVO_DESIGN_STEPS(own_new_kerfs, kWiderKerf, Design::own, 12)
 KOLVO_DESIGN_STEPS(laser_new_spacings, kWiderSpacing, Design::own_laser, 12)
 KOLVO_DESIGN_STEPS(laser_new_kerfs, kWiderKerf, Design::own_laser, 12)
 KOLVO_DESIGN_STEPS(laser_new_narrower_kerfs, kNarrowerKerf, Design::own_laser, 12)
+// The example with its tray in an order of its own: edits of the rest leave
+// the tray's block as it was (its strip's compaction kept); one more tray at a
+// time lays the order out anew, its strip compacted afresh.
+KOLVO_DESIGN_STEPS(orders_one_more_tag, kMoreTags, Design::example_orders, 12)
+KOLVO_DESIGN_STEPS(orders_new_widths, kWider, Design::example_orders, 12)
+KOLVO_DESIGN_STEPS(orders_new_spacings, kWiderSpacing, Design::example_orders, 5)
+KOLVO_DESIGN_STEPS(orders_one_more_tray, kMoreTrays, Design::example_orders, 3)
 
 // The example opened as a new design, the nest engine's process-wide caches
 // emptied first: from the load to its sizing answered. Counters: the first

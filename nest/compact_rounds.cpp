@@ -536,6 +536,8 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
   return rounds.answer();
 }
 
+std::uint64_t compaction_seed() { return strip_compact_seed.load(std::memory_order_relaxed); }
+
 std::optional<std::uint64_t> swap_compaction_seed(std::optional<std::uint64_t> seed) {
   const std::uint64_t before = strip_compact_seed.exchange(seed ? *seed : kChainSeed, std::memory_order_relaxed);
   return before == kChainSeed ? std::nullopt : std::optional<std::uint64_t>(before);

@@ -19,5 +19,7 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
 
 // As set_strip_compact_seed_override: none is the shipped seed.
 std::optional<std::uint64_t> swap_compaction_seed(std::optional<std::uint64_t> seed);
+// The seed the rounds draw with now.
+std::uint64_t compaction_seed();
 
 }  // namespace kolvo::nest

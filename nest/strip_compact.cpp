@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -15,10 +16,14 @@
 #include "base/parallel_map.h"
 #include "nest/compact_rounds.h"
 #include "nest/compactor.h"
+#include "nest/pass.h"
+#include "nest/progress.h"
 #include "nest/search/board.h"
 #include "nest/search/depth_field.h"
 #include "nest/search/no_fit.h"
 #include "nest/search/part_shape.h"
+#include "nest/search/placement_cache.h"
+#include "nest/search/placement_key.h"
 #include "nest/search/placement_search.h"
 #include "nest/search/worker_pool.h"
 
@@ -27,6 +32,7 @@ namespace {
 
 // The cost bound; negative: kStripCompactWork.
 std::atomic<double> strip_compact_work_override{-1.0};
+std::atomic<std::uint64_t> kept_uses{0};
 
 using PartsById = std::unordered_map<std::int32_t, const NestPart*>;
 // One list of turns per part outline and the turns it may take.
@@ -111,30 +117,106 @@ Result<void, NestError> add_no_fits(Compactor& c, TurnLists& turns_of) {
   return {};
 }
 
-// The board with the pile's pieces where the compaction left them, and the
-// shapes that are no piece (keep-outs and the like) as they were.
-std::vector<PlacedShape> board_of(const CleanPile& found, const std::vector<PlacedShape>& before,
-                                  const PartsById& part_of) {
+// The part's shape `s` with its bounding box's corner at (x, y).
+PlacedShape placed_piece(const PartShape& s, double x, double y, std::int32_t part) {
+  const double dx = x - s.bounds.min_x, dy = y - s.bounds.min_y;
+  PlacedShape placed;
+  for (const Point& q : s.points) placed.footprint.push_back({q.x + dx, q.y + dy});
+  placed.outline = placed.footprint;
+  for (const Ring& hole : s.holes) {
+    Ring moved;
+    for (const Point& q : hole) moved.push_back({q.x + dx, q.y + dy});
+    placed.holes.push_back(std::move(moved));
+  }
+  placed.position = {x, y};
+  placed.part = part;
+  placed.turns = s.turns;
+  return placed;
+}
+
+// The shapes of the board that are no piece (keep-outs and the like), as they were.
+std::vector<PlacedShape> shapes_of_no_piece(const std::vector<PlacedShape>& before, const PartsById& part_of) {
   std::vector<PlacedShape> board;
   for (const PlacedShape& s : before)
     if (s.part < 0 || !part_of.contains(s.part)) board.push_back(s.clone());
-  for (const Piece& p : found.pieces) {
-    const PartShape& s = *p.at().shape;
-    const double dx = p.x - s.bounds.min_x, dy = p.y - s.bounds.min_y;
-    PlacedShape placed;
-    for (const Point& q : s.points) placed.footprint.push_back({q.x + dx, q.y + dy});
-    placed.outline = placed.footprint;
-    for (const Ring& hole : s.holes) {
-      Ring moved;
-      for (const Point& q : hole) moved.push_back({q.x + dx, q.y + dy});
-      placed.holes.push_back(std::move(moved));
-    }
-    placed.position = {p.x, p.y};
-    placed.part = p.part;
-    placed.turns = s.turns;
-    board.push_back(std::move(placed));
-  }
   return board;
+}
+
+// The board with the pile's pieces where the compaction left them.
+std::vector<PlacedShape> board_of(const CleanPile& found, const std::vector<PlacedShape>& before,
+                                  const PartsById& part_of) {
+  std::vector<PlacedShape> board = shapes_of_no_piece(before, part_of);
+  for (const Piece& p : found.pieces) board.push_back(placed_piece(*p.at().shape, p.x, p.y, p.part));
+  return board;
+}
+
+// The key of everything a compaction's answer depends on: the pile as its
+// parts' shapes (not their ids: an edit renumbers the pieces) at their corners
+// and turns in pile order, the settings, the keep-outs, the bound and the
+// seed. The pile's shapes are the board's in order, so a board laid out the
+// same gives the same key.
+PlacementKey compaction_key(const std::vector<PlacedShape>& board, const PartsById& part_of,
+                            const SearchSettings& settings, const std::vector<KeepOut>& keep_outs, bool along_x,
+                            double set_work, double work_bound) {
+  SipHasher13 first, second;
+  first.write_u8(0);
+  second.write_u8(1);
+  const auto u64 = [&](std::uint64_t v) {
+    first.write_u64(v);
+    second.write_u64(v);
+  };
+  const auto f64 = [&](double v) { u64(std::bit_cast<std::uint64_t>(v)); };
+  u64(along_x ? 1 : 0);
+  f64(set_work);
+  f64(work_bound);
+  u64(compaction_seed());
+  for (double v : {settings.area_width, settings.area_length, settings.spacing, settings.edge_clearance,
+                   settings.in_hole_clearance, settings.spacing_b})
+    f64(v);
+  u64(keep_outs.size());
+  for (const KeepOut& k : keep_outs)
+    for (double v : {k.x, k.y, k.width, k.length}) f64(v);
+  for (const PlacedShape& s : board) {
+    const auto part = part_of.find(s.part);
+    if (s.part < 0 || part == part_of.end()) continue;
+    const PlacementKey digest = part_digests(*part->second).part;
+    u64(digest.first);
+    u64(digest.second);
+    u64(static_cast<std::uint64_t>(s.turns & 3));
+    f64(s.position.x);
+    f64(s.position.y);
+  }
+  return {first.finish(), second.finish()};
+}
+
+// The board the kept compaction gives, its pieces in pile order; none where a
+// piece's shape can no longer be made.
+Result<std::optional<std::vector<PlacedShape>>, NestError> kept_board(const CompactedPile& kept,
+                                                                      const std::vector<PlacedShape>& before,
+                                                                      const PartsById& part_of,
+                                                                      const SearchSettings& settings) {
+  std::vector<const PlacedShape*> pile;
+  for (const PlacedShape& s : before)
+    if (s.part >= 0 && part_of.contains(s.part)) pile.push_back(&s);
+  std::vector<PlacedShape> board = shapes_of_no_piece(before, part_of);
+  for (const Placement& p : kept.pieces) {
+    if (p.part < 0 || static_cast<std::size_t>(p.part) >= pile.size()) return std::optional<std::vector<PlacedShape>>{};
+    const std::int32_t id = pile[static_cast<std::size_t>(p.part)]->part;
+    KOLVO_TRY(std::shared_ptr<const PartShape> shape, build_shared_part_shape(*part_of.at(id), p.turns, settings));
+    if (shape == nullptr) return std::optional<std::vector<PlacedShape>>{};
+    board.push_back(placed_piece(*shape, p.x, p.y, id));
+  }
+  return std::optional<std::vector<PlacedShape>>{std::move(board)};
+}
+
+// What the compaction found, to keep: every piece by its index in the pile.
+std::shared_ptr<const CompactedPile> compacted_pile(const CleanPile& found, const std::vector<Piece>& pile) {
+  auto kept = std::make_shared<CompactedPile>();
+  for (const Piece& p : found.pieces) {
+    const auto at = std::find_if(pile.begin(), pile.end(), [&](const Piece& q) { return q.part == p.part; });
+    kept->pieces.push_back({p.x, p.y, static_cast<std::int32_t>(at - pile.begin()), p.at().shape->turns});
+  }
+  return kept;
 }
 
 }  // namespace
@@ -154,9 +236,29 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   if (work_bound <= 0) return best;
   PartsById part_of;
   for (const NestPart& p : request_parts) part_of.emplace(p.id, &p);
+  const bool along_x = !(settings.area_length > settings.area_width);
+  const PlacementKey key =
+      compaction_key(best.boards.front(), part_of, settings, keep_outs, along_x, set_work, work_bound);
+  if (const std::shared_ptr<const CompactedPile> kept = lookup_compaction(key)) {
+    // The rounds' steps, counted at once: the answer is the one they gave.
+    {
+      const ScopedProgressShare share(steps, 1);
+      KOLVO_TRY_STATUS(count_progress(1));
+    }
+    if (kept->pieces.empty()) {
+      kept_uses.fetch_add(1, std::memory_order_relaxed);
+      return best;
+    }
+    KOLVO_TRY(std::optional<std::vector<PlacedShape>> board, kept_board(*kept, best.boards.front(), part_of, settings));
+    if (board) {
+      kept_uses.fetch_add(1, std::memory_order_relaxed);
+      best.boards.front() = std::move(*board);
+      return best;
+    }
+  }
 
   Compactor c;
-  c.along_x = !(settings.area_length > settings.area_width);
+  c.along_x = along_x;
   c.work_bound = work_bound;
   // One list of turns per part outline and the turns it may take: copies of
   // an outline may differ in those, and a copy placed in a turn its list
@@ -236,11 +338,16 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
       KOLVO_TRY(found, compact_in_rounds(c, std::move(found), steps / 2));
     }
   }
-  if (!(found.reach < first_reach - 0.001)) return best;
-
+  if (!(found.reach < first_reach - 0.001)) {
+    store_compaction(key, std::make_shared<const CompactedPile>());
+    return best;
+  }
+  store_compaction(key, compacted_pile(found, c.pieces));
   best.boards.front() = board_of(found, best.boards.front(), part_of);
   return best;
 }
+
+std::uint64_t kept_compaction_uses() { return kept_uses.load(std::memory_order_relaxed); }
 
 std::optional<std::uint64_t> set_strip_compact_seed_override(std::optional<std::uint64_t> seed) {
   return swap_compaction_seed(seed);

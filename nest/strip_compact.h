@@ -42,6 +42,10 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
                                             const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
                                             double steps);
 
+// The compactions answered from memory (placement_cache.h's CompactedPile)
+// in this process (a diagnostic for tests and benchmarks; relaxed, never reset).
+std::uint64_t kept_compaction_uses();
+
 // Tests: a cost bound in place of kStripCompactWork, taken as it is whatever
 // the pile's size; none restores it. Returns the override it replaced.
 std::optional<double> set_strip_compact_work_override(std::optional<double> work);

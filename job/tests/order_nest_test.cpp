@@ -21,6 +21,7 @@
 #include "nest/nest_driver.h"
 #include "nest/nest_engine.h"
 #include "nest/progress.h"
+#include "nest/strip_compact.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "part/polygon_parts.h"
 #include "tests/support/scoped_override.h"
@@ -393,6 +394,42 @@ TEST(NestOrders, OneProcessorAndAllGiveOneResult) {
         EXPECT_EQ(r->order_blocks[i][k].label, first->order_blocks[i][k].label);
       }
     }
+  }
+}
+
+// The nest after an edit of one order: every other order's strip, unchanged,
+// takes its compaction from memory, and the layout is the one a nest from
+// scratch gives.
+TEST(NestOrders, UnchangedOrdersKeepTheirCompactionsAtTheNextNest) {
+  MixedJob job = mixed_job(5);
+  const OrderNestOptions o = sheet(800, 600);
+  nest::clear_nest_caches();
+  std::optional<nest::ScopedPlacementMemory> installed;
+  installed.emplace(nest::make_placement_memory());
+  std::uint64_t uses = nest::kept_compaction_uses();
+  ASSERT_TRUE(nest_orders(job.parts, job.orders, o));
+  EXPECT_EQ(nest::kept_compaction_uses(), uses);
+  // Order 13's first part grows; orders 11 and 12 stay as they were.
+  const auto grown = static_cast<std::size_t>(2 * 5);
+  ASSERT_EQ(job.orders[grown].number, "13");
+  job.parts[grown] = box(static_cast<std::int32_t>(grown), 140, 95, true);
+  uses = nest::kept_compaction_uses();
+  auto edited = nest_orders(job.parts, job.orders, o);
+  ASSERT_TRUE(edited) << edited.error().text();
+  EXPECT_GE(nest::kept_compaction_uses() - uses, 2u);
+  expect_valid_job(job.parts, job.orders, o, *edited);
+
+  installed.reset();
+  nest::clear_nest_caches();
+  auto fresh = nest_orders(job.parts, job.orders, o);
+  ASSERT_TRUE(fresh) << fresh.error().text();
+  EXPECT_EQ(edited->boards, fresh->boards);
+  EXPECT_EQ(edited->unplaced, fresh->unplaced);
+  ASSERT_EQ(edited->order_blocks.size(), fresh->order_blocks.size());
+  for (std::size_t i = 0; i < fresh->order_blocks.size(); ++i) {
+    ASSERT_EQ(edited->order_blocks[i].size(), fresh->order_blocks[i].size());
+    for (std::size_t k = 0; k < fresh->order_blocks[i].size(); ++k)
+      EXPECT_TRUE(part::bit_equal(edited->order_blocks[i][k].outline, fresh->order_blocks[i][k].outline));
   }
 }
 

@@ -181,6 +181,23 @@ void PlacementMemory::clear() {
   older_ = {};
   newer_obstacles_ = {};
   older_obstacles_ = {};
+  compactions_.clear();
+}
+
+std::shared_ptr<const CompactedPile> PlacementMemory::compaction(const PlacementKey& key) {
+  std::lock_guard lock(mutex_);
+  return compactions_.find([&key](auto& map) { return map.find(key); }).value_or(nullptr);
+}
+
+void PlacementMemory::keep_compaction(const PlacementKey& key, std::shared_ptr<const CompactedPile> pile) {
+  if (pile == nullptr) return;
+  std::lock_guard lock(mutex_);
+  compactions_.emplace(key, std::move(pile));
+}
+
+std::size_t PlacementMemory::compaction_count() const {
+  std::lock_guard lock(mutex_);
+  return compactions_.size();
 }
 
 PlacementMemory& current_placement_memory() { return installed ? *installed : process_memory(); }
@@ -201,6 +218,19 @@ std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& k
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome) {
   if (installed != nullptr) installed->store(key, outcome);
   process_memory().store(key, std::move(outcome));
+}
+
+std::shared_ptr<const CompactedPile> lookup_compaction(const PlacementKey& key) {
+  if (installed == nullptr) return process_memory().compaction(key);
+  if (auto own = installed->compaction(key)) return own;
+  auto shared = process_memory().compaction(key);
+  if (shared) installed->keep_compaction(key, shared);
+  return shared;
+}
+
+void store_compaction(const PlacementKey& key, std::shared_ptr<const CompactedPile> pile) {
+  if (installed != nullptr) installed->keep_compaction(key, pile);
+  process_memory().keep_compaction(key, std::move(pile));
 }
 
 namespace {

@@ -28,6 +28,7 @@
 #include "nest/search/in_flight.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/placement_key.h"
+#include "nest/search/two_generations.h"
 
 namespace kolvo::nest {
 
@@ -38,6 +39,18 @@ inline constexpr std::size_t kPlacementMemoryEntries = 20000;
 inline constexpr std::size_t kPlacementMemoryBytes = std::size_t{48} << 20;
 inline constexpr std::size_t kObstacleMemoryEntries = 8192;
 inline constexpr std::size_t kObstacleMemoryBytes = std::size_t{32} << 20;
+
+// Where a strip compaction (strip_compact.cpp) left its pile: per piece, in
+// the pile's order, its corner and quarter turns (`part` is the piece's index
+// in the pile); no pieces where it found no shorter pile. The compaction is
+// the costliest step of a strip's nest and gives the same answer for the same
+// pile at any processor count, so an order whose parts did not change keeps
+// its layout at the next nest instead of seconds of the same work again. A
+// pile is at most a few hundred pieces of three words.
+struct CompactedPile {
+  std::vector<Placement> pieces;
+};
+inline constexpr std::size_t kCompactionMemoryEntries = 256;
 
 class PlacementMemory {
  public:
@@ -57,6 +70,12 @@ class PlacementMemory {
   std::shared_ptr<const Obstacle> shared_obstacle(const PlacedShape& shape, const PlacementKey& key);
   std::size_t obstacle_count() const;
   std::size_t obstacle_bytes() const;
+
+  // The compaction kept under the key (compaction_key in strip_compact.cpp),
+  // or none.
+  std::shared_ptr<const CompactedPile> compaction(const PlacementKey& key);
+  void keep_compaction(const PlacementKey& key, std::shared_ptr<const CompactedPile> pile);
+  std::size_t compaction_count() const;
 
   // Whether nests under this memory keep their search caches for the next nest
   // and start from those kept (carried_caches.h). A job's nest turns it on
@@ -88,6 +107,8 @@ class PlacementMemory {
   Generation<std::optional<PlacedShape>> older_;
   Generation<std::shared_ptr<const Obstacle>> newer_obstacles_;
   Generation<std::shared_ptr<const Obstacle>> older_obstacles_;
+  TwoGenerations<std::unordered_map<PlacementKey, std::shared_ptr<const CompactedPile>, PlacementKeyHash>>
+      compactions_{kCompactionMemoryEntries};  // guarded by mutex_
 };
 
 // What one entry is counted as against kPlacementMemoryBytes, and one
@@ -105,6 +126,10 @@ PlacementMemory& current_placement_memory();
 // into the installed one); a store goes to both.
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key);
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome);
+// The same for compactions: the installed memory first, then the
+// process-wide one (a hit there copied into the installed one).
+std::shared_ptr<const CompactedPile> lookup_compaction(const PlacementKey& key);
+void store_compaction(const PlacementKey& key, std::shared_ptr<const CompactedPile> pile);
 // One search per placement however many threads ask for it at once: a
 // thread that misses the memory claims the key before it searches, and one
 // that finds the key claimed waits for that search's outcome (in_flight.h)

@@ -14,11 +14,14 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "base/cancellation.h"
 #include "nest/nest_driver.h"
+#include "nest/nest_engine.h"
 #include "nest/progress.h"
 #include "nest/search/board.h"
+#include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
@@ -29,6 +32,15 @@ namespace kolvo::nest {
 namespace strip_compact_test {
 
 using test_support::ScopedOverride;
+
+// The compaction with nothing kept from an earlier one: these tests judge the
+// rounds themselves, at each processor count, bound and cancel.
+Result<PassResult, NestError> fresh_compact_strip(const PassResult& best, const std::vector<NestPart>& parts,
+                                                  const SearchSettings& settings,
+                                                  const std::vector<KeepOut>& keep_outs, double steps) {
+  clear_nest_caches();
+  return compact_strip(best, parts, settings, keep_outs, steps);
+}
 
 // A strip 1000 along x and 100 across; without spacing, 50-squares at
 // (0, 0), (50, 0), (100, 0) and (0, 50).
@@ -123,7 +135,7 @@ double compact_alike(const Pile& f, std::initializer_list<unsigned> counts, cons
   double reach = 0;
   for (unsigned processors : counts) {
     ScopedOverride pinned(set_nest_processor_count_override, processors);
-    auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 10);
+    auto compacted = fresh_compact_strip(f.pile, f.parts, f.settings, {}, 10);
     pinned.change(std::nullopt);
     EXPECT_TRUE(compacted) << label << (compacted ? "" : compacted.error().text());
     if (!compacted) return 0;
@@ -256,7 +268,7 @@ TEST(CompactStrip, ARowAlongYClosesUpBesideAKeepOut) {
   std::optional<NestResult> first;
   for (unsigned processors : {1u, 6u}) {
     ScopedOverride pinned(set_nest_processor_count_override, processors);
-    auto compacted = compact_strip(pile, row.parts, settings, options.keep_outs, 10);
+    auto compacted = fresh_compact_strip(pile, row.parts, settings, options.keep_outs, 10);
     pinned.change(std::nullopt);
     ASSERT_TRUE(compacted) << compacted.error().text();
     ASSERT_EQ(compacted->boards.size(), 1u);
@@ -294,13 +306,13 @@ TEST(CompactStrip, LeavesWhatItCannotShortenAlone) {
   const Fixture f;
   PassResult two = f.pile;
   two.boards.push_back({});
-  auto kept = compact_strip(two, f.parts, f.settings, {}, 10);
+  auto kept = fresh_compact_strip(two, f.parts, f.settings, {}, 10);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->boards.size(), 2u);
   EXPECT_NEAR(test::pile_reach(*kept), 150, 1e-9);
 
   ScopedOverride compact_work(set_strip_compact_work_override, 0.0);
-  auto unbounded = compact_strip(f.pile, f.parts, f.settings, {}, 10);
+  auto unbounded = fresh_compact_strip(f.pile, f.parts, f.settings, {}, 10);
   compact_work.change(std::nullopt);
   ASSERT_TRUE(unbounded);
   EXPECT_NEAR(test::pile_reach(*unbounded), 150, 1e-9);
@@ -309,7 +321,7 @@ TEST(CompactStrip, LeavesWhatItCannotShortenAlone) {
   const std::vector<KeepOut> keep_outs{{50, 50, 100, 50}};
   for (PlacedShape& s : keep_out_shapes(keep_outs)) blocked.boards.front().insert(blocked.boards.front().begin(), s);
   compact_work.change(2e6);
-  auto full = compact_strip(blocked, f.parts, f.settings, keep_outs, 10);
+  auto full = fresh_compact_strip(blocked, f.parts, f.settings, keep_outs, 10);
   compact_work.change(std::nullopt);
   ASSERT_TRUE(full);
   EXPECT_NEAR(test::pile_reach(*full), 150, 1e-9);
@@ -322,7 +334,7 @@ TEST(CompactStrip, CountsItsStepsAndStopsOnACancel) {
   std::vector<std::uint64_t> reports;
   {
     ScopedNestProgress progress([&](std::uint64_t done, std::uint64_t) { reports.push_back(done); }, 100);
-    auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 40);
+    auto compacted = fresh_compact_strip(f.pile, f.parts, f.settings, {}, 40);
     ASSERT_TRUE(compacted);
     EXPECT_LE(progress_context().done, 40u);
     EXPECT_GT(progress_context().done, 0u);
@@ -332,7 +344,7 @@ TEST(CompactStrip, CountsItsStepsAndStopsOnACancel) {
 
   CancelToken token;
   token.cancel();
-  auto cancelled = run_with_token(&token, [&] { return compact_strip(f.pile, f.parts, f.settings, {}, 10); });
+  auto cancelled = run_with_token(&token, [&] { return fresh_compact_strip(f.pile, f.parts, f.settings, {}, 10); });
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(cancelled.error().is_cancelled());
 }
@@ -353,7 +365,7 @@ TEST(CompactStrip, ACancelWhileTheChainsRunEndsThemAll) {
           token.cancel();
         },
         1000);
-    auto compacted = run_with_token(&token, [&] { return compact_strip(f.pile, f.parts, f.settings, {}, 900); });
+    auto compacted = run_with_token(&token, [&] { return fresh_compact_strip(f.pile, f.parts, f.settings, {}, 900); });
     ASSERT_FALSE(compacted) << processors;
     EXPECT_TRUE(compacted.error().is_cancelled()) << processors;
     EXPECT_EQ(reports, 1) << processors;
@@ -378,7 +390,7 @@ TEST(CompactStrip, ACancelDuringTheKickedRoundsEndsThem) {
           },
           1u << 20);
       auto compacted =
-          run_with_token(&token, [&] { return compact_strip(f.pile, f.parts, f.settings, {}, 1u << 20); });
+          run_with_token(&token, [&] { return fresh_compact_strip(f.pile, f.parts, f.settings, {}, 1u << 20); });
       ASSERT_FALSE(compacted) << processors << " at " << at;
       EXPECT_TRUE(compacted.error().is_cancelled()) << processors << " at " << at;
       EXPECT_EQ(reports, at) << processors;
@@ -403,7 +415,7 @@ TEST(CompactStrip, CopiesOfOneOutlineKeepTheirOwnTurns) {
   pile.boards.front().push_back(*place_through_transform(parts[0], {{0, 0}, {}, 0, 0}));
   pile.boards.front().push_back(*place_through_transform(parts[1], {{200, 0}, {}, 1, 0}));
   ASSERT_NEAR(test::pile_reach(pile), 230, 1e-9);
-  auto compacted = compact_strip(pile, parts, base.settings, {}, 10);
+  auto compacted = fresh_compact_strip(pile, parts, base.settings, {}, 10);
   compact_work.change(std::nullopt);
   ASSERT_TRUE(compacted) << compacted.error().text();
   EXPECT_LT(test::pile_reach(*compacted), 95);
@@ -414,6 +426,82 @@ TEST(CompactStrip, CopiesOfOneOutlineKeepTheirOwnTurns) {
       EXPECT_EQ(at.turns % 2, 0);
     }
   }
+}
+
+// A compaction is kept under its pile, settings, bound and seed. The same pile
+// again, under other part ids or with another memory installed, takes the
+// kept answer without rounds; a pile changed in one piece's place or spacing,
+// another seed or another bound runs rounds of its own. Every answer is the
+// one fresh rounds give.
+TEST(KeptCompaction, TheSamePileTakesTheKeptAnswerAndAChangedOneItsOwnRounds) {
+  ScopedOverride compact_work(set_strip_compact_work_override, 2e6);
+  const LooseRow row;
+  struct Case {
+    const char* label = "";
+    std::int32_t id_shift = 0;
+    double moved = 0;        // the last piece moved this far along the strip
+    double spacing = 1;      // the settings' spacing (the row's is 1)
+    std::optional<std::uint64_t> seed = std::nullopt;
+    double bound = 2e6;
+    bool own_memory = false;  // a design's memory installed, the process-wide one holding the pile
+    bool kept = true;
+  };
+  const Case cases[] = {
+      {.label = "the same pile"},
+      {.label = "other part ids", .id_shift = 100},
+      {.label = "another memory installed", .own_memory = true},
+      {.label = "one piece moved", .moved = 5, .kept = false},
+      {.label = "another spacing", .spacing = 1.5, .kept = false},
+      {.label = "another seed", .seed = 99, .kept = false},
+      {.label = "another bound", .bound = 3e6, .kept = false},
+  };
+  // Placements under the row's own ids.
+  const auto placements = [&](const PassResult& pile, std::int32_t shift) {
+    NestResult r = test::as_nest_result(pile, row.options);
+    for (Placement& p : r.boards.front().placements) p.part -= shift;
+    return r.boards.front().placements;
+  };
+  for (const Case& c : cases) {
+    std::vector<NestPart> parts = row.parts;
+    PassResult pile = row.pile;
+    for (NestPart& p : parts) p.id += c.id_shift;
+    for (PlacedShape& s : pile.boards.front()) s.part += c.id_shift;
+    if (c.moved != 0) {
+      PlacedShape& last = pile.boards.front().back();
+      for (Point& q : last.footprint) q.x += c.moved;
+      last.outline = last.footprint;
+      last.position.x += c.moved;
+      last.core_source = nullptr;
+    }
+    SearchSettings settings = row.settings;
+    settings.spacing = c.spacing;
+    const auto run = [&] {
+      ScopedOverride seed(set_strip_compact_seed_override, c.seed);
+      ScopedOverride work(set_strip_compact_work_override, c.bound);
+      return compact_strip(pile, parts, settings, {}, 10);
+    };
+    // Fresh rounds first, for the answer every run must give.
+    clear_nest_caches();
+    auto fresh = run();
+    ASSERT_TRUE(fresh) << c.label << ": " << fresh.error().text();
+    // Then the row as it stands, kept, and the case's pile after it.
+    clear_nest_caches();
+    ASSERT_TRUE(compact_strip(row.pile, row.parts, row.settings, {}, 10));
+    std::shared_ptr<PlacementMemory> own = make_placement_memory();
+    std::optional<ScopedPlacementMemory> installed;
+    if (c.own_memory) installed.emplace(own);
+    const std::uint64_t uses = kept_compaction_uses();
+    auto again = run();
+    ASSERT_TRUE(again) << c.label << ": " << again.error().text();
+    EXPECT_EQ(kept_compaction_uses() - uses, c.kept ? 1u : 0u) << c.label;
+    EXPECT_EQ(placements(*again, c.id_shift), placements(*fresh, c.id_shift)) << c.label;
+    const auto problems = layout_check::check_layout(parts, row.options, test::as_nest_result(*again, row.options));
+    EXPECT_TRUE(problems.empty()) << c.label << (problems.empty() ? "" : ": " + problems.front());
+    if (c.own_memory) {
+      EXPECT_EQ(own->compaction_count(), 1u) << c.label << ": the hit is copied into the installed memory";
+    }
+  }
+  clear_nest_caches();
 }
 
 // The seeds StripSweep runs: KOLVO_STRIP_SWEEP=FIRST:COUNT, else the first six.

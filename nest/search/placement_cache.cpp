@@ -22,8 +22,10 @@ thread_local std::shared_ptr<PlacementMemory> installed;
 }  // namespace
 
 std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome) {
-  // The map's node and bucket beside the key and the value.
-  std::size_t bytes = sizeof(PlacementKey) + sizeof(std::optional<PlacedShape>) + 4 * sizeof(void*);
+  // The map's node and bucket beside the key and the value's pointer, the
+  // value with its shared count.
+  std::size_t bytes = sizeof(PlacementKey) + sizeof(std::shared_ptr<const std::optional<PlacedShape>>) +
+                      sizeof(std::optional<PlacedShape>) + 8 * sizeof(void*);
   if (!outcome) return bytes;
   bytes += ring_bytes(outcome->footprint) + ring_bytes(outcome->outline);
   for (const Ring& hole : outcome->holes) bytes += ring_bytes(hole);
@@ -55,27 +57,33 @@ std::size_t obstacle_entry_bytes(const Obstacle& o) {
 PlacementKey obstacle_key(const PlacedShape& shape) { return shape_digest(shape); }
 
 std::optional<std::optional<PlacedShape>> PlacementMemory::lookup(const PlacementKey& key) {
-  Generation<std::optional<PlacedShape>> retired;
-  std::lock_guard lock(mutex_);
-  if (auto found = newer_.map.find(key); found != newer_.map.end()) return found->second;
-  auto found = older_.map.find(key);
-  if (found == older_.map.end()) return std::nullopt;
-  std::optional<PlacedShape> outcome = found->second;
-  put(key, outcome, retired);
-  return outcome;
+  KeptOutcome kept;
+  {
+    Generation<KeptOutcome> retired;
+    std::lock_guard lock(mutex_);
+    if (auto found = newer_.map.find(key); found != newer_.map.end()) {
+      kept = found->second;
+    } else if (auto old = older_.map.find(key); old != older_.map.end()) {
+      kept = old->second;
+      put(key, kept, placement_entry_bytes(*kept), retired);
+    }
+  }
+  if (kept == nullptr) return std::nullopt;
+  return *kept;
 }
 
 void PlacementMemory::store(const PlacementKey& key, std::optional<PlacedShape> outcome) {
-  Generation<std::optional<PlacedShape>> retired;
+  const std::size_t bytes = placement_entry_bytes(outcome);
+  KeptOutcome kept = std::make_shared<const std::optional<PlacedShape>>(std::move(outcome));
+  Generation<KeptOutcome> retired;
   std::lock_guard lock(mutex_);
-  put(key, std::move(outcome), retired);
+  put(key, std::move(kept), bytes, retired);
 }
 
-void PlacementMemory::put(const PlacementKey& key, std::optional<PlacedShape> outcome,
-                          Generation<std::optional<PlacedShape>>& retired) {
-  const std::size_t bytes = placement_entry_bytes(outcome);
+void PlacementMemory::put(const PlacementKey& key, KeptOutcome outcome, std::size_t bytes,
+                          Generation<KeptOutcome>& retired) {
   if (auto present = newer_.map.find(key); present != newer_.map.end()) {
-    newer_.bytes -= placement_entry_bytes(present->second);
+    newer_.bytes -= placement_entry_bytes(*present->second);
     newer_.bytes += bytes;
     present->second = std::move(outcome);
     return;

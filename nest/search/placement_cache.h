@@ -94,8 +94,12 @@ class PlacementMemory {
   // Lock held. A generation turned out to make room goes to `retired`, for
   // the caller to drop once the lock is released: ten thousand shapes take a
   // while to free, and every pass side by side waits on this lock.
-  void put(const PlacementKey& key, std::optional<PlacedShape> outcome,
-           Generation<std::optional<PlacedShape>>& retired);
+  // Outcomes are held shared, so that a lookup holds the lock for a pointer's
+  // copy and copies the shape's rings after it: every pass side by side asks
+  // this memory at every placement, and copying rings under the lock made the
+  // passes wait for one another. `bytes`: placement_entry_bytes of the outcome.
+  using KeptOutcome = std::shared_ptr<const std::optional<PlacedShape>>;
+  void put(const PlacementKey& key, KeptOutcome outcome, std::size_t bytes, Generation<KeptOutcome>& retired);
   void put_obstacle(const PlacementKey& key, std::shared_ptr<const Obstacle> obstacle,
                     Generation<std::shared_ptr<const Obstacle>>& retired);
 
@@ -103,8 +107,8 @@ class PlacementMemory {
   mutable std::mutex mutex_;
   std::condition_variable obstacle_built_;  // an obstacle of obstacles_building_ is in, or its build failed
   std::unordered_set<PlacementKey, PlacementKeyHash> obstacles_building_;  // guarded by mutex_
-  Generation<std::optional<PlacedShape>> newer_;
-  Generation<std::optional<PlacedShape>> older_;
+  Generation<KeptOutcome> newer_;
+  Generation<KeptOutcome> older_;
   Generation<std::shared_ptr<const Obstacle>> newer_obstacles_;
   Generation<std::shared_ptr<const Obstacle>> older_obstacles_;
   TwoGenerations<std::unordered_map<PlacementKey, std::shared_ptr<const CompactedPile>, PlacementKeyHash>>

@@ -1,7 +1,7 @@
 // The compaction of a strip on a pile of four squares in a row of three and
 // one on top, which fit two by two, on a loose row of twelve parts, on rows
 // of wedge-ended bands that fit closer with every other one turned, and on
-// seeded strips nested in full.
+// seeded strips nested in full; and the compaction kept for the same pile.
 #include "nest/strip_compact.h"
 
 #include <gtest/gtest.h>
